@@ -1,0 +1,167 @@
+#include "engine/ComponentRegistry.h"
+
+#include <algorithm>
+
+namespace Oak {
+
+void ComponentRegistry::Activate(Component& component)
+{
+    if (component.m_destroying) {
+        return;
+    }
+    if (!component.m_awoken) {
+        component.m_awoken = true;
+        component.m_registryIndex = m_components.size();
+        m_components.push_back(&component);
+        m_startQueue.push_back(&component);
+        component.Awake();
+    }
+    // Awake may have disabled or destroyed it, or deactivated its object.
+    if (component.IsActiveAndEnabled() && !component.m_onEnableCalled) {
+        component.m_onEnableCalled = true;
+        component.OnEnable();
+    }
+}
+
+void ComponentRegistry::Deactivate(Component& component, bool stopRoutines)
+{
+    if (component.m_onEnableCalled) {
+        component.m_onEnableCalled = false;
+        component.OnDisable();
+    }
+    if (stopRoutines) {
+        m_routines.StopAll(&component);
+    }
+}
+
+void ComponentRegistry::DestroyNow(Component& component)
+{
+    if (component.m_destroying) {
+        return;
+    }
+    component.m_destroying = true;
+    Deactivate(component, true);
+    if (component.m_awoken) {
+        component.OnDestroy();
+    }
+    m_routines.StopAll(&component);
+    if (component.m_registryIndex != Component::NOT_REGISTERED) {
+        m_components[component.m_registryIndex] = nullptr;
+        component.m_registryIndex = Component::NOT_REGISTERED;
+    }
+    std::replace(m_startQueue.begin(), m_startQueue.end(), &component, static_cast<Component*>(nullptr));
+    component.m_destroyed = true;
+    component.m_lifeToken.reset();
+}
+
+void ComponentRegistry::DestroyTreeNow(GameObject& object)
+{
+    if (object.m_destroyed) {
+        return;
+    }
+    object.m_destroyed = true;
+    for (std::size_t i = 0; i < object.m_components.size(); ++i) {
+        DestroyNow(*object.m_components[i]);
+    }
+    for (std::size_t i = 0; i < object.m_children.size(); ++i) {
+        DestroyTreeNow(*object.m_children[i]);
+    }
+    object.m_lifeToken.reset();
+}
+
+void ComponentRegistry::MarkForDestroy(GameObject& object)
+{
+    if (!object.m_destroyMarked && !object.m_destroyed) {
+        object.m_destroyMarked = true;
+        m_markedObjects.emplace_back(&object);
+    }
+}
+
+void ComponentRegistry::MarkForDestroy(Component& component)
+{
+    if (!component.m_destroying) {
+        m_markedComponents.emplace_back(&component);
+    }
+}
+
+void ComponentRegistry::DestroyMarked()
+{
+    // Indexing: OnDestroy may mark more, which go in this same pass.
+    for (std::size_t i = 0; i < m_markedComponents.size(); ++i) {
+        if (Component* component = m_markedComponents[i].Get()) {
+            DestroyNow(*component);
+            component->GetGameObject().DetachComponent(*component);
+        }
+    }
+    for (std::size_t i = 0; i < m_markedObjects.size(); ++i) {
+        if (GameObject* object = m_markedObjects[i].Get()) {
+            DestroyTreeNow(*object);
+            object->TakeFromOwner().reset();
+        }
+    }
+    m_markedComponents.clear();
+    m_markedObjects.clear();
+}
+
+void ComponentRegistry::StartPending()
+{
+    // Components that wake up during a Start start in this pass too.
+    for (std::size_t i = 0; i < m_startQueue.size(); ++i) {
+        Component* component = m_startQueue[i];
+        if (component && component->IsActiveAndEnabled()) {
+            m_startQueue[i] = nullptr;
+            component->m_started = true;
+            component->Start();
+        }
+    }
+    std::erase(m_startQueue, nullptr);
+}
+
+template <class Call>
+void ComponentRegistry::ForEachRunning(Call call)
+{
+    // Components that wake up during the pass wait for their Start in the next frame.
+    const std::size_t count = m_components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = m_components[i];
+        if (component && component->m_started && component->IsActiveAndEnabled()) {
+            call(*component);
+        }
+    }
+}
+
+void ComponentRegistry::UpdateAll()
+{
+    ForEachRunning([](Component& component) { component.Update(); });
+}
+
+void ComponentRegistry::LateUpdateAll()
+{
+    ForEachRunning([](Component& component) { component.LateUpdate(); });
+}
+
+void ComponentRegistry::NotifyFocus(bool hasFocus)
+{
+    const std::size_t count = m_components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = m_components[i];
+        if (component && component->IsActiveAndEnabled()) {
+            component->OnApplicationFocus(hasFocus);
+        }
+    }
+}
+
+void ComponentRegistry::Compact()
+{
+    std::erase(m_components, nullptr);
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        m_components[i]->m_registryIndex = i;
+    }
+}
+
+std::size_t ComponentRegistry::Count() const
+{
+    return static_cast<std::size_t>(std::count_if(m_components.begin(), m_components.end(), [](Component* c) { return c != nullptr; }));
+}
+
+} // namespace Oak

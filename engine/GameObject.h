@@ -1,0 +1,117 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/RectTransform.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Oak {
+
+class Scene;
+
+// A node of a scene: a name, an active flag, a place in the hierarchy, a rectangle on
+// the screen and the components that give it behaviour. A scene owns its root objects
+// and each object owns its children and components.
+class GameObject {
+public:
+    GameObject(std::string name, Scene& scene);
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+
+    bool IsActiveSelf() const { return m_activeSelf; }
+    // Active itself, with every parent active, in a scene that has finished loading.
+    bool IsActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    Scene& GetScene() const { return *m_scene; }
+    GameObject* GetParent() const { return m_parent; }
+    // Moves this object under `parent`, or to the roots of its scene when null.
+    void SetParent(GameObject* parent);
+    GameObject& CreateChild(std::string name);
+    std::size_t ChildCount() const { return m_children.size(); }
+    GameObject& GetChild(std::size_t index) const { return *m_children.at(index); }
+    // This object or the first descendant, depth first, with that name.
+    GameObject* Find(std::string_view name);
+
+    RectTransform& GetRectTransform() { return m_rectTransform; }
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args)
+    {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T& added = *component;
+        Attach(std::move(component));
+        return added;
+    }
+
+    template <class T>
+    T* GetComponent() const
+    {
+        for (const auto& component : m_components) {
+            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->IsDestroyed()) {
+                return match;
+            }
+        }
+        return nullptr;
+    }
+
+    // The first component of type T on this object or a descendant.
+    template <class T>
+    T* GetComponentInChildren() const
+    {
+        if (T* own = GetComponent<T>()) {
+            return own;
+        }
+        for (const auto& child : m_children) {
+            if (T* found = child->GetComponentInChildren<T>()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    std::size_t ComponentCount() const { return m_components.size(); }
+
+    bool IsDestroyed() const { return m_destroyed; }
+    std::weak_ptr<const void> LifeToken() const { return m_lifeToken; }
+
+private:
+    friend class Component;
+    friend class ComponentRegistry;
+    friend class Scene;
+    friend class SceneManager;
+
+    void Attach(std::unique_ptr<Component> component);
+    void DetachComponent(Component& component);
+    std::unique_ptr<GameObject> TakeFromOwner();
+    void SetSceneOfTree(Scene& scene);
+    // Runs the activation calls over this subtree after its active-in-hierarchy state changed.
+    void PropagateActivation(bool active);
+
+    std::string m_name;
+    Scene* m_scene;
+    GameObject* m_parent = nullptr;
+    bool m_activeSelf = true;
+    bool m_destroyMarked = false;
+    bool m_destroyed = false;
+    RectTransform m_rectTransform;
+    std::vector<std::unique_ptr<GameObject>> m_children;
+    std::vector<std::unique_ptr<Component>> m_components;
+    std::shared_ptr<const void> m_lifeToken = std::make_shared<char>();
+};
+
+template <class T>
+T* Component::GetComponent() const
+{
+    return m_gameObject->GetComponent<T>();
+}
+
+} // namespace Oak

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/PlatformEvent.h"
+#include "engine/Touch.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Oak {
+
+// The input state of the current frame, built from the platform's events at its start:
+// keys held, pressed and released this frame, named axes, and pointers.
+class Input {
+public:
+    // Key codes from 0 up to this bound are tracked; others are ignored.
+    static constexpr int KEY_CODE_LIMIT = 512;
+
+    static Input& Current();
+
+    bool GetKey(int key) const { return InRange(key) && m_held[key]; }
+    bool GetKeyDown(int key) const { return InRange(key) && m_pressed[key]; }
+    bool GetKeyUp(int key) const { return InRange(key) && m_released[key]; }
+    bool AnyKey() const { return m_heldCount > 0; }
+    bool AnyKeyDown() const { return m_anyPressed; }
+
+    // 0 for an axis that no event has named.
+    float GetAxis(std::string_view name) const;
+
+    int TouchCount() const { return static_cast<int>(m_touches.size()); }
+    const Touch& GetTouch(int index) const { return m_touches.at(static_cast<std::size_t>(index)); }
+
+    // The engine's calls, at the start of each frame.
+    void BeginFrame();
+    void Apply(const PlatformEvent& event);
+
+private:
+    static bool InRange(int key) { return key >= 0 && key < KEY_CODE_LIMIT; }
+    Touch* FindTouch(int fingerId);
+    void SetKey(int key, bool down);
+
+    std::array<bool, KEY_CODE_LIMIT> m_held{};
+    std::array<bool, KEY_CODE_LIMIT> m_pressed{};
+    std::array<bool, KEY_CODE_LIMIT> m_released{};
+    int m_heldCount = 0;
+    bool m_anyPressed = false;
+    std::map<std::string, float, std::less<>> m_axes;
+    std::vector<Touch> m_touches;
+};
+
+} // namespace Oak

@@ -1,0 +1,79 @@
+#include "engine/Time.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace Oak {
+
+namespace {
+
+using Duration = Clock::Duration;
+
+struct TimeState {
+    Clock* clock = nullptr;
+    Duration startedAt{0};
+    Duration lastFrameAt{0};
+    Duration delta{0};
+    Duration gameTime{0};
+    double smoothDelta = 0.0;
+    std::int64_t frameCount = 0;
+};
+
+TimeState s_state;
+
+constexpr double SMOOTHING = 0.2;
+
+double Seconds(Duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+} // namespace
+
+float Time::DeltaTime() { return static_cast<float>(Seconds(s_state.delta)); }
+float Time::SmoothDeltaTime() { return static_cast<float>(s_state.smoothDelta); }
+double Time::GameTime() { return Seconds(s_state.gameTime); }
+Clock::Duration Time::GameTimeExact() { return s_state.gameTime; }
+std::int64_t Time::FrameCount() { return s_state.frameCount; }
+
+double Time::RealtimeSinceStartup()
+{
+    return Seconds(RealtimeExact());
+}
+
+Clock::Duration Time::RealtimeExact()
+{
+    return s_state.clock ? s_state.clock->Now() - s_state.startedAt : Duration{0};
+}
+
+void Time::Start(Clock& clock)
+{
+    s_state = TimeState{};
+    s_state.clock = &clock;
+    s_state.startedAt = clock.Now();
+    s_state.lastFrameAt = s_state.startedAt;
+}
+
+void Time::Stop()
+{
+    s_state = TimeState{};
+}
+
+void Time::BeginFrame()
+{
+    Duration now = s_state.clock->Now();
+    s_state.delta = std::min(now - s_state.lastFrameAt, MAXIMUM_DELTA_TIME);
+    s_state.lastFrameAt = now;
+    s_state.gameTime += s_state.delta;
+    double delta = Seconds(s_state.delta);
+    s_state.smoothDelta = s_state.frameCount == 0 ? delta : s_state.smoothDelta + SMOOTHING * (delta - s_state.smoothDelta);
+    ++s_state.frameCount;
+}
+
+void Time::SkipFrame()
+{
+    s_state.lastFrameAt = s_state.clock->Now();
+    s_state.delta = Duration{0};
+}
+
+} // namespace Oak

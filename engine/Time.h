@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/Clock.h"
+
+#include <cstdint>
+
+namespace Oak {
+
+// Frame timing as the components see it. The engine moves it once per displayed frame;
+// everything but RealtimeSinceStartup holds still within a frame.
+class Time {
+public:
+    // Longest step of game time one frame may take: after a stall the game slows down
+    // instead of jumping ahead.
+    static constexpr Clock::Duration MAXIMUM_DELTA_TIME = std::chrono::milliseconds(333);
+
+    // Seconds the current frame advances game time by.
+    static float DeltaTime();
+    // DeltaTime averaged over recent frames.
+    static float SmoothDeltaTime();
+    // Seconds of game time since the engine started: the sum of the frames' DeltaTime.
+    static double GameTime();
+    static Clock::Duration GameTimeExact();
+    // Seconds of real time since the engine started, read from the clock at each call.
+    static double RealtimeSinceStartup();
+    static Clock::Duration RealtimeExact();
+    // Frames run so far, counting the current one.
+    static std::int64_t FrameCount();
+
+private:
+    friend class Engine;
+
+    static void Start(Clock& clock);
+    static void Stop();
+    static void BeginFrame();
+    // A frame in which the game is paused (no focus): only real time moves on.
+    static void SkipFrame();
+};
+
+} // namespace Oak

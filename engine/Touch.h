@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/Vector2.h"
+
+namespace Oak {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+// One pointer on the screen during a frame.
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;
+    // Movement since the previous frame.
+    Vector2 deltaPosition;
+    TouchPhase phase = TouchPhase::Began;
+};
+
+} // namespace Oak

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/Backend.h"
+#include "engine/ThreadSafeQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace Oak {
+
+// A platform without a window, sound or devices: for tests, servers of truth and bots.
+// Its events come from an event source asked once per frame (a test script, a random
+// input generator) and from events posted from any thread.
+class HeadlessBackend final : public Backend {
+public:
+    // Called with the number of the frame about to run, counted from 1.
+    using EventSource = std::function<void(std::int64_t frame, std::vector<PlatformEvent>& events)>;
+
+    const char* Name() const override { return "headless"; }
+    void PollEvents(std::vector<PlatformEvent>& events) override;
+    void Render() override { ++m_renderedFrames; }
+
+    void SetEventSource(EventSource source) { m_source = std::move(source); }
+    void Post(PlatformEvent event) { m_posted.Push(std::move(event)); }
+
+    std::int64_t RenderedFrames() const { return m_renderedFrames; }
+
+private:
+    EventSource m_source;
+    ThreadSafeQueue<PlatformEvent> m_posted;
+    std::int64_t m_polls = 0;
+    std::atomic<std::int64_t> m_renderedFrames{0};
+};
+
+} // namespace Oak

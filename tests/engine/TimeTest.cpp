@@ -1,0 +1,50 @@
+#include "engine/Application.h"
+#include "engine/Time.h"
+#include "engine/headless/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace Oak;
+using namespace std::chrono_literals;
+
+TEST(Time, FramesOfTheHostHaveExactlyTheirLength)
+{
+    TestHost host;
+    host.RunFrames(3, 20ms);
+    EXPECT_EQ(Time::FrameCount(), 3);
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.02f);
+    EXPECT_EQ(Time::GameTimeExact(), 60ms);
+    EXPECT_EQ(Time::RealtimeExact(), 60ms);
+    EXPECT_FLOAT_EQ(Time::SmoothDeltaTime(), 0.02f);
+}
+
+TEST(Time, RealTimeMovesWithinAFrameAndGameTimeDoesNot)
+{
+    TestHost host;
+    host.RunFrames(1, 10ms);
+    host.GetClock().Advance(5ms);
+    EXPECT_EQ(Time::RealtimeExact(), 15ms);
+    EXPECT_EQ(Time::GameTimeExact(), 10ms);
+}
+
+TEST(Time, SmoothDeltaTimeFollowsAChangeOfFrameLengthGradually)
+{
+    TestHost host;
+    host.RunFrames(10, 10ms);
+    host.RunFrames(1, 50ms);
+    EXPECT_GT(Time::SmoothDeltaTime(), 0.01f);
+    EXPECT_LT(Time::SmoothDeltaTime(), 0.05f);
+    host.RunFrames(60, 50ms);
+    EXPECT_NEAR(Time::SmoothDeltaTime(), 0.05f, 1e-4);
+}
+
+TEST(Time, ARunnerPacesFramesToTheTargetRateOnItsClock)
+{
+    TestHost host;
+    Application::SetTargetFrameRate(50);
+    Clock::Duration before = host.GetClock().Now();
+    EXPECT_EQ(host.GetEngine().Run(10), 10);
+    EXPECT_EQ(host.GetClock().Now() - before, 200ms);
+}
