@@ -1,0 +1,64 @@
+#include "app/KestrelApp.h"
+
+#include "engine/AppFolders.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/OakUtils.h"
+#include "engine/SystemClock.h"
+#include "engine/Time.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/SceneRegistry.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::atomic<Oak::Engine*> s_runningEngine{nullptr};
+
+extern "C" void OnStopSignal(int)
+{
+    // An atomic store: safe inside a signal handler.
+    if (Oak::Engine* engine = s_runningEngine.load()) {
+        engine->Quit();
+    }
+}
+
+std::string SceneNames(const Oak::SceneManager& scenes)
+{
+    std::string names;
+    for (int i = 0; i < scenes.SceneCount(); ++i) {
+        names += (i ? ", " : "") + scenes.GetSceneAt(i).GetName();
+    }
+    return names.empty() ? "none" : names;
+}
+
+} // namespace
+
+int KestrelApp::Run(const LaunchOptions& options)
+{
+    Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
+    if (!options.headless) {
+        OakUtils::LogWarning("This build has no window backend yet; running headless");
+    }
+    Oak::Engine engine(std::make_unique<Oak::HeadlessBackend>(), std::make_shared<Oak::SystemClock>());
+    SceneRegistry::RegisterAll(engine.Scenes());
+    engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
+
+    s_runningEngine = &engine;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::int64_t frames = engine.Run(options.frames);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    s_runningEngine = nullptr;
+
+    std::printf("kestrel %s: %lld frames in %.2f s (%s); scenes: %s\n", std::string(Oak::Application::Version()).c_str(),
+                static_cast<long long>(frames), Oak::Time::RealtimeSinceStartup(), engine.GetBackend().Name(),
+                SceneNames(engine.Scenes()).c_str());
+    std::fflush(stdout);
+    return 0;
+}

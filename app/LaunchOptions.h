@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+// What the command line asks the client to do.
+struct LaunchOptions {
+    bool headless = false;
+    // Stop after this many frames; run until quit when absent.
+    std::optional<std::int64_t> frames;
+    std::optional<std::filesystem::path> dataDir;
+    bool showHelp = false;
+    bool showVersion = false;
+};

@@ -1,0 +1,11 @@
+#include "scenes/BootScene.h"
+
+#include "shell/BootLoader.h"
+#include "shell/EventManager.h"
+
+void BootScene::Build(Oak::Scene& scene)
+{
+    Oak::GameObject& root = scene.CreateGameObject("Boot");
+    root.AddComponent<BootLoader>();
+    root.CreateChild("EventManager").AddComponent<EventManager>();
+}

@@ -1,0 +1,10 @@
+#include "scenes/SceneRegistry.h"
+
+#include "scenes/BootScene.h"
+#include "scenes/LoaderScene.h"
+
+void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
+{
+    scenes.Register(LoaderScene::NAME, &LoaderScene::Build);
+    scenes.Register(BootScene::NAME, &BootScene::Build);
+}

@@ -1,0 +1,23 @@
+#include "engine/headless/TestHost.h"
+#include "scenes/BootScene.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/SceneRegistry.h"
+#include "shell/BootLoader.h"
+#include "shell/EventManager.h"
+#include "shell/KestrelLoader.h"
+
+#include <gtest/gtest.h>
+
+TEST(BootScene, TheLoaderBootsIntoTheLongLivedSingletons)
+{
+    Oak::TestHost host;
+    SceneRegistry::RegisterAll(host.Scenes());
+    KestrelLoader::ForceRestart();
+    host.Scenes().LoadSceneAsync(LoaderScene::NAME);
+    ASSERT_TRUE(host.RunUntil([&] { return host.Scenes().IsLoaded(BootScene::NAME); }, 60));
+    EXPECT_EQ(&host.Scenes().GetSceneAt(0), host.Scenes().GetSceneByName(LoaderScene::NAME));
+    Oak::Scene& boot = *host.Scenes().GetSceneByName(BootScene::NAME);
+    ASSERT_NE(EventManager::Instance(), nullptr);
+    EXPECT_EQ(&EventManager::Instance()->GetGameObject().GetScene(), &boot);
+    EXPECT_NE(boot.GetRoot(0).GetComponent<BootLoader>(), nullptr);
+}
