@@ -1,0 +1,31 @@
+# The two commands of the README: `make run` and `make test`. Both install what is
+# missing first (tools/install-deps.sh), so they work on a fresh Debian machine.
+
+PRESET ?= release
+ARGS ?=
+BUILD_DIR = build/$(PRESET)
+
+.PHONY: run test test-release test-asan build deps clean
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET)
+
+run: build
+	$(BUILD_DIR)/app/kestrel $(ARGS)
+
+# Every test, in the release build and in the sanitizer build.
+test: deps
+	@tools/run-tests.sh release asan
+
+test-release: deps
+	@tools/run-tests.sh release
+
+test-asan: deps
+	@tools/run-tests.sh asan
+
+clean:
+	rm -rf build
