@@ -5,7 +5,7 @@ PRESET ?= release
 ARGS ?=
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: run test test-release test-asan build deps clean
+.PHONY: run test test-release test-asan bench build deps clean
 
 deps:
 	@tools/install-deps.sh
@@ -26,6 +26,10 @@ test-release: deps
 
 test-asan: deps
 	@tools/run-tests.sh asan
+
+# Every benchmark of the release build, in full.
+bench: build
+	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -name '*_bench' | sort); do echo "== $$b"; $$b || exit 1; done
 
 clean:
 	rm -rf build
