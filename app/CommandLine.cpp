@@ -108,12 +108,13 @@ std::string CommandLine::HelpText()
 {
     std::string text = "Usage: kestrel [options]\n\nPlays arcade games alone or online with friends.\n\nOptions:\n";
     for (const OptionSpec& spec : Options()) {
-        std::string left = "  " + std::string(spec.name);
+        std::string left("  ");
+        left.append(spec.name);
         if (!spec.valueName.empty()) {
-            left += " " + std::string(spec.valueName);
+            left.append(" ").append(spec.valueName);
         }
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
-        text += left + std::string(spec.help) + "\n";
+        text.append(left).append(spec.help).append("\n");
     }
     return text;
 }
