@@ -21,4 +21,6 @@ struct RomDesc {
     bool m_classic = false;
     JoystickConfig m_stickConfig = JoystickConfig::unknown;
     FilterCategories m_filterCategory = FilterCategories::MiniGames;
+
+    bool operator==(const RomDesc&) const = default;
 };

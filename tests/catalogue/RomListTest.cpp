@@ -96,18 +96,16 @@ TEST(RomList, KeepsTheGivenFieldsAndTheCategoryOfEachSet)
 
 TEST(RomList, TheFirstRecordForANameWinsCategoryIncluded)
 {
-    RomList romList;
-    romList.AddRom("sf2ce", "Capcom", "Street Fighter II' - Champion Edition", "Fighter / Versus", 2, 1992, false, true);
-    romList.AddRom("sf2ce", "Other", "Other Title", "Maze", 4, 2000, true, false);
+    RomList once;
+    once.AddRom("sf2ce", "Capcom", "Street Fighter II' - Champion Edition", "Fighter / Versus", 2, 1992, false, true);
+    RomList twice;
+    twice.AddRom("sf2ce", "Capcom", "Street Fighter II' - Champion Edition", "Fighter / Versus", 2, 1992, false, true);
+    twice.AddRom("sf2ce", "Other", "Other Title", "Maze", 4, 2000, true, false);
 
-    const RomDesc* rom = romList.GetRomDesc("sf2ce");
-    ASSERT_NE(rom, nullptr);
-    EXPECT_EQ(rom->m_publisher, "Capcom");
-    EXPECT_EQ(rom->m_gameName, "Street Fighter II' - Champion Edition");
-    EXPECT_EQ(rom->m_maxPlayers, 2);
-    EXPECT_TRUE(rom->m_classic);
-    EXPECT_EQ(rom->m_filterCategory, FilterCategories::VersusFighters);
-    EXPECT_EQ(romList.GetSupportedRomCount(), 1);
+    ASSERT_NE(twice.GetRomDesc("sf2ce"), nullptr);
+    EXPECT_EQ(*twice.GetRomDesc("sf2ce"), *once.GetRomDesc("sf2ce"));
+    EXPECT_EQ(twice.GetRomDesc("sf2ce")->m_filterCategory, FilterCategories::VersusFighters);
+    EXPECT_EQ(twice.GetSupportedRomCount(), 1);
 }
 
 TEST(RomList, MatchesNamesExactly)
