@@ -110,12 +110,9 @@ std::string CommandLine::HelpText()
 {
     std::string text = "Usage: kestrel [options]\n\nPlays arcade games alone or online with friends.\n\nOptions:\n";
     for (const OptionSpec& spec : Options()) {
-        // Appended piece by piece: GCC 12 warns wrongly about "text" + std::string(...) here.
-        std::string left = "  ";
-        left += spec.name;
+        std::string left = "  " + std::string(spec.name);
         if (!spec.valueName.empty()) {
-            left += ' ';
-            left += spec.valueName;
+            left += " " + std::string(spec.valueName);
         }
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
         text += left + std::string(spec.help) + "\n";

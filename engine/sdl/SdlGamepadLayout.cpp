@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlGamepadLayout.h"
 
+#include "engine/sdl/TableLookup.h"
+
 #include <utility>
 
 namespace Oak {
@@ -19,12 +21,7 @@ constexpr std::pair<SDL_GameControllerButton, int> BUTTON_NUMBERS[] = {
 
 int SdlGamepadLayout::ButtonNumber(SDL_GameControllerButton button)
 {
-    for (const auto& [sdlButton, number] : BUTTON_NUMBERS) {
-        if (sdlButton == button) {
-            return number;
-        }
-    }
-    return NO_BUTTON;
+    return TableLookup(BUTTON_NUMBERS, button, NO_BUTTON);
 }
 
 int SdlGamepadLayout::PadX(SDL_GameControllerButton button)

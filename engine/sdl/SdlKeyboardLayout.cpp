@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlKeyboardLayout.h"
 
+#include "engine/sdl/TableLookup.h"
+
 #include <utility>
 
 namespace Oak {
@@ -55,12 +57,7 @@ KeyCode SdlKeyboardLayout::KeyCodeOf(const SDL_Keysym& key)
 
 int SdlKeyboardLayout::StandInButton(SDL_Scancode place)
 {
-    for (const auto& [standIn, button] : STAND_INS) {
-        if (standIn == place) {
-            return button;
-        }
-    }
-    return NO_BUTTON;
+    return TableLookup(STAND_INS, place, NO_BUTTON);
 }
 
 KeyCode SdlKeyboardLayout::FromSymbol(SDL_Keycode symbol)
@@ -69,12 +66,7 @@ KeyCode SdlKeyboardLayout::FromSymbol(SDL_Keycode symbol)
     if (symbol > 0 && symbol < 128) {
         return KeyCodes::IsDefined(symbol) ? static_cast<KeyCode>(symbol) : KeyCode::None;
     }
-    for (const auto& [special, code] : SPECIAL_KEYS) {
-        if (special == symbol) {
-            return code;
-        }
-    }
-    return KeyCode::None;
+    return TableLookup(SPECIAL_KEYS, symbol, KeyCode::None);
 }
 
 KeyCode SdlKeyboardLayout::FromPlace(SDL_Scancode place)
@@ -88,12 +80,7 @@ KeyCode SdlKeyboardLayout::FromPlace(SDL_Scancode place)
     if (place == SDL_SCANCODE_0) {
         return KeyCode::Alpha0;
     }
-    for (const auto& [punctuation, code] : US_PUNCTUATION) {
-        if (punctuation == place) {
-            return code;
-        }
-    }
-    return KeyCode::None;
+    return TableLookup(US_PUNCTUATION, place, KeyCode::None);
 }
 
 } // namespace Oak
