@@ -7,7 +7,7 @@ namespace Oak {
 
 namespace {
 
-// Set on the main thread, but a worker may ask.
+// Set on the main thread; any thread may read it.
 std::atomic<int> s_width{Screen::DEFAULT_WIDTH};
 std::atomic<int> s_height{Screen::DEFAULT_HEIGHT};
 

@@ -15,7 +15,6 @@ class OakInputTouchBase : public Oak::Component {
 public:
     std::uint16_t GetLibretroInput() const { return m_libretroValue; }
     bool IsHeld() const { return m_active; }
-    OakTouchInputGroup* GetParentGroup() const { return m_parentGroup.Get(); }
     void OnRegister(OakTouchInputGroup* group);
 
     virtual void OnTouchBegan(const Oak::PointerEventData& eventData) = 0;

@@ -20,7 +20,6 @@ public:
     void SetCanvasGroup(Oak::CanvasGroup* canvasGroup) { m_canvasGroup = canvasGroup; }
 
     Oak::Vector2 GetStickValue() const { return m_stickValue; }
-    Oak::Vector2 GetDownPoint() const { return m_downPoint; }
     bool IsFading() const;
 
     void OnTouchBegan(const Oak::PointerEventData& eventData) override;

@@ -30,7 +30,6 @@ public:
     void SetCanvasGroup(Oak::CanvasGroup* canvasGroup) { m_canvasGroup = canvasGroup; }
 
     bool IsGroupActive() const { return m_active; }
-    float GetInactiveTime() const { return m_inactiveTime; }
     std::size_t ElementCount() const { return m_elements.size(); }
 
 protected:

@@ -25,7 +25,8 @@ namespace Oak {
 //   directional pad as "Axis5" and "Axis6", both also driving "Horizontal";
 // - touches as pointers, and the mouse as one more pointer while its left button is down
 //   (its buttons are also key codes Mouse0 to Mouse6).
-// Gamepads need SDL's game controller subsystem; the rest needs no SDL subsystem at all.
+// Gamepads need SDL's game controller subsystem, and the translator, which keeps them open,
+// must go before SDL_Quit; the rest needs no SDL subsystem at all.
 class SdlEventTranslator {
 public:
     // The mouse's pointer id; touches take ids from 0 up.
