@@ -42,6 +42,8 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
+        {"--random-input", "", "replace all input by random presses (for soak tests)",
+         [](LaunchOptions& o, std::string_view) { o.randomInput = true; return std::string(); }},
         {"--version", "", "print the version and exit",
          [](LaunchOptions& o, std::string_view) { o.showVersion = true; return std::string(); }},
         {"--help", "", "print this help and exit",

@@ -7,6 +7,7 @@
 #include "engine/SystemClock.h"
 #include "engine/Time.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "input/OakInputManager.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
 
@@ -41,6 +42,10 @@ std::string SceneNames(const Oak::SceneManager& scenes)
 int KestrelApp::Run(const LaunchOptions& options)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
+    OakInputManager::ForceRandomInput(options.randomInput);
+    if (options.randomInput) {
+        OakUtils::LogWarning("Random presses replace all input");
+    }
     if (!options.headless) {
         OakUtils::LogWarning("This build has no window backend yet; running headless");
     }
