@@ -132,21 +132,7 @@ std::optional<int> BitPacker::ReadString(std::span<const std::uint8_t> source, i
 
 std::optional<int> BitPacker::ReadStringArray(std::span<const std::uint8_t> source, int offset, std::vector<std::string>& output)
 {
-    std::int32_t count = 0;
-    auto next = Decoder::Int(source, offset, count);
-    std::size_t remaining = next ? source.size() - std::size_t(*next) : 0;
-    if (!next || count < 0 || std::size_t(count) > remaining / PACKER_STRING_MIN_BYTES) {
-        return std::nullopt;
-    }
-    std::vector<std::string> strings(static_cast<std::size_t>(count));
-    for (std::string& text : strings) {
-        next = ReadString(source, *next, text);
-        if (!next) {
-            return std::nullopt;
-        }
-    }
-    output = std::move(strings);
-    return next;
+    return Decoder::CountedArray(source, offset, PACKER_STRING_MIN_BYTES, &BitPacker::ReadString, output);
 }
 
 } // namespace Kestrel

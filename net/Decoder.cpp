@@ -1,5 +1,7 @@
 #include "net/Decoder.h"
 
+#include "net/WireSize.h"
+
 #include <unicode/utf8.h>
 
 #include <limits>
@@ -7,11 +9,6 @@
 namespace Kestrel {
 
 namespace {
-
-constexpr std::size_t INT_BYTES = 4;
-constexpr std::size_t LONG_BYTES = 8;
-constexpr std::size_t STRING_LENGTH_BYTES = 2;
-constexpr std::size_t INPUT_DATA_BYTES = 6;
 
 // The longest UTF-8 form of U+FFFD, which replaces one invalid byte.
 constexpr std::size_t REPLACEMENT_BYTES = 3;
@@ -48,7 +45,7 @@ std::string WithReplacements(std::span<const std::uint8_t> bytes)
 
 std::optional<int> Decoder::Byte(Source source, int offset, std::uint8_t& output)
 {
-    auto bytes = Bytes(source, offset, 1);
+    auto bytes = Bytes(source, offset, WireSize::BYTE);
     if (!bytes) {
         return std::nullopt;
     }
@@ -58,65 +55,52 @@ std::optional<int> Decoder::Byte(Source source, int offset, std::uint8_t& output
 
 std::optional<int> Decoder::Int(Source source, int offset, std::int32_t& output)
 {
-    auto bytes = Bytes(source, offset, INT_BYTES);
+    auto bytes = Bytes(source, offset, WireSize::INT);
     if (!bytes) {
         return std::nullopt;
     }
     output = std::int32_t(std::uint32_t(LittleEndian(*bytes)));
-    return offset + int(INT_BYTES);
+    return offset + int(WireSize::INT);
 }
 
 std::optional<int> Decoder::Long(Source source, int offset, std::int64_t& output)
 {
-    auto bytes = Bytes(source, offset, LONG_BYTES);
+    auto bytes = Bytes(source, offset, WireSize::LONG);
     if (!bytes) {
         return std::nullopt;
     }
     output = std::int64_t(LittleEndian(*bytes));
-    return offset + int(LONG_BYTES);
+    return offset + int(WireSize::LONG);
 }
 
 std::optional<int> Decoder::String(Source source, int offset, std::string& output)
 {
-    auto lengthBytes = Bytes(source, offset, STRING_LENGTH_BYTES);
+    auto lengthBytes = Bytes(source, offset, WireSize::STRING_LENGTH);
     if (!lengthBytes) {
         return std::nullopt;
     }
-    return Utf8(source, offset + int(STRING_LENGTH_BYTES), std::size_t(LittleEndian(*lengthBytes)), output);
+    return Utf8(source, offset + int(WireSize::STRING_LENGTH), std::size_t(LittleEndian(*lengthBytes)), output);
 }
 
 std::optional<int> Decoder::IntArray(Source source, int offset, std::vector<std::int32_t>& output)
 {
-    return FixedArray(source, offset, INT_BYTES, output, &Decoder::Int);
+    return CountedArray(source, offset, WireSize::INT, &Decoder::Int, output);
 }
 
 std::optional<int> Decoder::LongArray(Source source, int offset, std::vector<std::int64_t>& output)
 {
-    return FixedArray(source, offset, LONG_BYTES, output, &Decoder::Long);
+    return CountedArray(source, offset, WireSize::LONG, &Decoder::Long, output);
 }
 
 std::optional<int> Decoder::StringArray(Source source, int offset, std::vector<std::string>& output)
 {
-    std::size_t count = 0;
-    auto next = Count(source, offset, STRING_LENGTH_BYTES, count);
-    if (!next) {
-        return std::nullopt;
-    }
-    std::vector<std::string> strings(count);
-    for (std::string& text : strings) {
-        next = String(source, *next, text);
-        if (!next) {
-            return std::nullopt;
-        }
-    }
-    output = std::move(strings);
-    return next;
+    return CountedArray(source, offset, WireSize::STRING_LENGTH, &Decoder::String, output);
 }
 
 std::optional<int> Decoder::ByteArray(Source source, int offset, std::vector<std::uint8_t>& output)
 {
     std::size_t count = 0;
-    auto next = Count(source, offset, 1, count);
+    auto next = Count(source, offset, WireSize::BYTE, count);
     if (!next) {
         return std::nullopt;
     }
@@ -127,7 +111,7 @@ std::optional<int> Decoder::ByteArray(Source source, int offset, std::vector<std
 
 std::optional<int> Decoder::InputData(Source source, int offset, Kestrel::InputData& output)
 {
-    auto bytes = Bytes(source, offset, INPUT_DATA_BYTES);
+    auto bytes = Bytes(source, offset, WireSize::INPUT_DATA);
     if (!bytes) {
         return std::nullopt;
     }
@@ -135,12 +119,12 @@ std::optional<int> Decoder::InputData(Source source, int offset, Kestrel::InputD
     output.step = std::int32_t(LittleEndian(bytes->first(3)));
     output.slot = (*bytes)[3];
     output.input = std::uint16_t(LittleEndian(bytes->last(2)));
-    return offset + int(INPUT_DATA_BYTES);
+    return offset + int(WireSize::INPUT_DATA);
 }
 
 std::optional<int> Decoder::InputDataArray(Source source, int offset, std::vector<Kestrel::InputData>& output)
 {
-    return FixedArray(source, offset, INPUT_DATA_BYTES, output, &Decoder::InputData);
+    return CountedArray(source, offset, WireSize::INPUT_DATA, &Decoder::InputData, output);
 }
 
 std::optional<int> Decoder::Utf8(Source source, int offset, std::size_t length, std::string& output)
@@ -169,11 +153,11 @@ std::optional<Decoder::Source> Decoder::Bytes(Source source, int offset, std::si
     return source.subspan(std::size_t(offset), size);
 }
 
-std::optional<int> Decoder::Count(Source source, int offset, std::size_t elementSize, std::size_t& count)
+std::optional<int> Decoder::Count(Source source, int offset, std::size_t minElementSize, std::size_t& count)
 {
     std::int32_t claimed = 0;
     auto next = Int(source, offset, claimed);
-    if (!next || claimed < 0 || !Bytes(source, *next, std::size_t(claimed) * elementSize)) {
+    if (!next || claimed < 0 || !Bytes(source, *next, std::size_t(claimed) * minElementSize)) {
         return std::nullopt;
     }
     count = std::size_t(claimed);
@@ -187,22 +171,6 @@ std::uint64_t Decoder::LittleEndian(Source bytes)
         value = value << 8 | bytes[k];
     }
     return value;
-}
-
-template <class Element>
-std::optional<int> Decoder::FixedArray(Source source, int offset, std::size_t elementSize, std::vector<Element>& output,
-    std::optional<int> (*read)(Source, int, Element&))
-{
-    std::size_t count = 0;
-    auto next = Count(source, offset, elementSize, count);
-    if (!next) {
-        return std::nullopt;
-    }
-    output.resize(count);
-    for (Element& element : output) {
-        next = read(source, *next, element);
-    }
-    return next;
 }
 
 } // namespace Kestrel

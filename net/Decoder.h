@@ -36,16 +36,36 @@ public:
     // always valid UTF-8.
     [[nodiscard]] static std::optional<int> Utf8(Source source, int offset, std::size_t length, std::string& output);
 
+    // An int count, then that many elements, each read by `read`. The count must leave at
+    // least `minElementSize` bytes per element, so that a false count fails before the
+    // array is allocated.
+    template <class Element>
+    [[nodiscard]] static std::optional<int> CountedArray(Source source, int offset, std::size_t minElementSize,
+        std::optional<int> (*read)(Source, int, Element&), std::vector<Element>& output)
+    {
+        std::size_t count = 0;
+        auto next = Count(source, offset, minElementSize, count);
+        if (!next) {
+            return std::nullopt;
+        }
+        std::vector<Element> elements(count);
+        for (Element& element : elements) {
+            next = read(source, *next, element);
+            if (!next) {
+                return std::nullopt;
+            }
+        }
+        output = std::move(elements);
+        return next;
+    }
+
 private:
     // The `size` bytes at `offset`, when the source holds them.
     static std::optional<Source> Bytes(Source source, int offset, std::size_t size);
-    // An element count that the rest of the source can hold at `elementSize` bytes or
-    // more per element.
-    static std::optional<int> Count(Source source, int offset, std::size_t elementSize, std::size_t& count);
+    // An element count that the rest of the source can hold at `minElementSize` bytes
+    // per element.
+    static std::optional<int> Count(Source source, int offset, std::size_t minElementSize, std::size_t& count);
     static std::uint64_t LittleEndian(Source bytes);
-    template <class Element>
-    static std::optional<int> FixedArray(Source source, int offset, std::size_t elementSize, std::vector<Element>& output,
-        std::optional<int> (*read)(Source, int, Element&));
 };
 
 } // namespace Kestrel

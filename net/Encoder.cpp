@@ -1,5 +1,7 @@
 #include "net/Encoder.h"
 
+#include "net/WireSize.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -7,11 +9,6 @@
 namespace Kestrel {
 
 namespace {
-
-constexpr std::size_t INT_BYTES = 4;
-constexpr std::size_t LONG_BYTES = 8;
-constexpr std::size_t STRING_LENGTH_BYTES = 2;
-constexpr std::size_t INPUT_DATA_BYTES = 6;
 
 int After(int offset, std::size_t size)
 {
@@ -22,61 +19,47 @@ int After(int offset, std::size_t size)
 
 int Encoder::Byte(std::uint8_t input, int offset, std::span<std::uint8_t> buffer)
 {
-    Destination(buffer, offset, 1)[0] = input;
-    return offset + 1;
+    Destination(buffer, offset, WireSize::BYTE)[0] = input;
+    return After(offset, WireSize::BYTE);
 }
 
 int Encoder::Int(std::int32_t input, int offset, std::span<std::uint8_t> buffer)
 {
-    LittleEndian(std::uint32_t(input), Destination(buffer, offset, INT_BYTES));
-    return After(offset, INT_BYTES);
+    LittleEndian(std::uint32_t(input), Destination(buffer, offset, WireSize::INT));
+    return After(offset, WireSize::INT);
 }
 
 int Encoder::Long(std::int64_t input, int offset, std::span<std::uint8_t> buffer)
 {
-    LittleEndian(std::uint64_t(input), Destination(buffer, offset, LONG_BYTES));
-    return After(offset, LONG_BYTES);
+    LittleEndian(std::uint64_t(input), Destination(buffer, offset, WireSize::LONG));
+    return After(offset, WireSize::LONG);
 }
 
 int Encoder::String(std::string_view input, int offset, std::span<std::uint8_t> buffer)
 {
-    if (input.size() > MAX_STRING_BYTES) {
-        throw std::length_error("a wire string holds at most 65535 bytes");
-    }
-    auto destination = Destination(buffer, offset, STRING_LENGTH_BYTES + input.size());
-    LittleEndian(input.size(), destination.first(STRING_LENGTH_BYTES));
-    std::copy(input.begin(), input.end(), destination.begin() + STRING_LENGTH_BYTES);
+    RequireWireString(input);
+    auto destination = Destination(buffer, offset, WireSize::STRING_LENGTH + input.size());
+    LittleEndian(input.size(), destination.first(WireSize::STRING_LENGTH));
+    std::copy(input.begin(), input.end(), destination.begin() + WireSize::STRING_LENGTH);
     return After(offset, destination.size());
 }
 
 int Encoder::IntArray(std::span<const std::int32_t> input, int offset, std::span<std::uint8_t> buffer)
 {
-    Destination(buffer, offset, INT_BYTES + INT_BYTES * input.size());
-    offset = Count(input.size(), offset, buffer);
-    for (std::int32_t value : input) {
-        offset = Int(value, offset, buffer);
-    }
-    return offset;
+    return FixedArray(input, WireSize::INT, &Encoder::Int, offset, buffer);
 }
 
 int Encoder::LongArray(std::span<const std::int64_t> input, int offset, std::span<std::uint8_t> buffer)
 {
-    Destination(buffer, offset, INT_BYTES + LONG_BYTES * input.size());
-    offset = Count(input.size(), offset, buffer);
-    for (std::int64_t value : input) {
-        offset = Long(value, offset, buffer);
-    }
-    return offset;
+    return FixedArray(input, WireSize::LONG, &Encoder::Long, offset, buffer);
 }
 
 int Encoder::StringArray(std::span<const std::string> input, int offset, std::span<std::uint8_t> buffer)
 {
-    std::size_t size = INT_BYTES;
+    std::size_t size = WireSize::COUNT;
     for (const std::string& value : input) {
-        if (value.size() > MAX_STRING_BYTES) {
-            throw std::length_error("a wire string holds at most 65535 bytes");
-        }
-        size += STRING_LENGTH_BYTES + value.size();
+        RequireWireString(value);
+        size += WireSize::STRING_LENGTH + value.size();
     }
     Destination(buffer, offset, size);
     offset = Count(input.size(), offset, buffer);
@@ -88,7 +71,7 @@ int Encoder::StringArray(std::span<const std::string> input, int offset, std::sp
 
 int Encoder::ByteArray(std::span<const std::uint8_t> input, int offset, std::span<std::uint8_t> buffer)
 {
-    Destination(buffer, offset, INT_BYTES + input.size());
+    Destination(buffer, offset, WireSize::COUNT + input.size());
     offset = Count(input.size(), offset, buffer);
     std::copy(input.begin(), input.end(), buffer.begin() + offset);
     return After(offset, input.size());
@@ -96,21 +79,16 @@ int Encoder::ByteArray(std::span<const std::uint8_t> input, int offset, std::spa
 
 int Encoder::InputData(const Kestrel::InputData& input, int offset, std::span<std::uint8_t> buffer)
 {
-    auto destination = Destination(buffer, offset, INPUT_DATA_BYTES);
+    auto destination = Destination(buffer, offset, WireSize::INPUT_DATA);
     LittleEndian(std::uint32_t(input.step), destination.first(3));
     destination[3] = input.slot;
     LittleEndian(input.input, destination.last(2));
-    return After(offset, INPUT_DATA_BYTES);
+    return After(offset, WireSize::INPUT_DATA);
 }
 
 int Encoder::InputDataArray(std::span<const Kestrel::InputData> input, int offset, std::span<std::uint8_t> buffer)
 {
-    Destination(buffer, offset, INT_BYTES + INPUT_DATA_BYTES * input.size());
-    offset = Count(input.size(), offset, buffer);
-    for (const Kestrel::InputData& record : input) {
-        offset = InputData(record, offset, buffer);
-    }
-    return offset;
+    return FixedArray(input, WireSize::INPUT_DATA, &Encoder::InputData, offset, buffer);
 }
 
 std::span<std::uint8_t> Encoder::Destination(std::span<std::uint8_t> buffer, int offset, std::size_t size)
@@ -121,12 +99,31 @@ std::span<std::uint8_t> Encoder::Destination(std::span<std::uint8_t> buffer, int
     return buffer.subspan(std::size_t(offset), size);
 }
 
+void Encoder::RequireWireString(std::string_view text)
+{
+    if (text.size() > MAX_STRING_BYTES) {
+        throw std::length_error("a wire string holds at most 65535 bytes");
+    }
+}
+
 int Encoder::Count(std::size_t count, int offset, std::span<std::uint8_t> buffer)
 {
     if (count > std::size_t(std::numeric_limits<std::int32_t>::max())) {
         throw std::length_error("a wire array holds at most 2^31 - 1 elements");
     }
     return Int(std::int32_t(count), offset, buffer);
+}
+
+template <class Element, class Write>
+int Encoder::FixedArray(std::span<const Element> input, std::size_t elementSize, Write write, int offset,
+    std::span<std::uint8_t> buffer)
+{
+    Destination(buffer, offset, WireSize::COUNT + elementSize * input.size());
+    offset = Count(input.size(), offset, buffer);
+    for (const Element& element : input) {
+        offset = write(element, offset, buffer);
+    }
+    return offset;
 }
 
 void Encoder::LittleEndian(std::uint64_t value, std::span<std::uint8_t> destination)

@@ -34,7 +34,11 @@ public:
 private:
     // The `size` bytes at `offset`, which the buffer must hold.
     static std::span<std::uint8_t> Destination(std::span<std::uint8_t> buffer, int offset, std::size_t size);
+    static void RequireWireString(std::string_view text);
     static int Count(std::size_t count, int offset, std::span<std::uint8_t> buffer);
+    template <class Element, class Write>
+    static int FixedArray(std::span<const Element> input, std::size_t elementSize, Write write, int offset,
+        std::span<std::uint8_t> buffer);
     static void LittleEndian(std::uint64_t value, std::span<std::uint8_t> destination);
 };
 

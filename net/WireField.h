@@ -3,6 +3,7 @@
 #include "net/Decoder.h"
 #include "net/Encoder.h"
 #include "net/InputData.h"
+#include "net/WireSize.h"
 
 #include <cstdint>
 #include <span>
@@ -18,21 +19,21 @@ public:
     using Buffer = std::span<std::uint8_t>;
     using Source = Decoder::Source;
 
-    static constexpr int SizeOf(std::uint8_t) { return 1; }
-    static constexpr int SizeOf(std::int32_t) { return 4; }
-    static constexpr int SizeOf(std::int64_t) { return 8; }
-    static constexpr int SizeOf(const InputData&) { return 6; }
-    static int SizeOf(const std::string& value) { return 2 + int(value.size()); }
+    static constexpr int SizeOf(std::uint8_t) { return int(WireSize::BYTE); }
+    static constexpr int SizeOf(std::int32_t) { return int(WireSize::INT); }
+    static constexpr int SizeOf(std::int64_t) { return int(WireSize::LONG); }
+    static constexpr int SizeOf(const InputData&) { return int(WireSize::INPUT_DATA); }
+    static int SizeOf(const std::string& value) { return int(WireSize::STRING_LENGTH + value.size()); }
     template <class Element>
     static int SizeOf(const std::vector<Element>& values)
     {
-        int size = 4;
+        int size = int(WireSize::COUNT);
         for (const Element& value : values) {
             size += SizeOf(value);
         }
         return size;
     }
-    static int SizeOf(const std::vector<std::uint8_t>& values) { return 4 + int(values.size()); }
+    static int SizeOf(const std::vector<std::uint8_t>& values) { return int(WireSize::COUNT + values.size()); }
 
     static int Write(std::uint8_t value, int offset, Buffer buffer) { return Encoder::Byte(value, offset, buffer); }
     static int Write(std::int32_t value, int offset, Buffer buffer) { return Encoder::Int(value, offset, buffer); }
