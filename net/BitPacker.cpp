@@ -130,7 +130,8 @@ std::optional<int> BitPacker::ReadString(std::span<const std::uint8_t> source, i
     return Decoder::Utf8(source, *next, std::size_t(length), output);
 }
 
-std::optional<int> BitPacker::ReadStringArray(std::span<const std::uint8_t> source, int offset, std::vector<std::string>& output)
+std::optional<int> BitPacker::ReadStringArray(
+    std::span<const std::uint8_t> source, int offset, std::vector<std::string>& output)
 {
     return Decoder::CountedArray(source, offset, PACKER_STRING_MIN_BYTES, &BitPacker::ReadString, output);
 }

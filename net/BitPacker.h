@@ -68,7 +68,8 @@ private:
     template <class Value, class Read>
     std::optional<Value> Take(Read read);
     static std::optional<int> ReadString(std::span<const std::uint8_t> source, int offset, std::string& output);
-    static std::optional<int> ReadStringArray(std::span<const std::uint8_t> source, int offset, std::vector<std::string>& output);
+    static std::optional<int> ReadStringArray(
+        std::span<const std::uint8_t> source, int offset, std::vector<std::string>& output);
 
     std::span<const std::uint8_t> m_currentBuffer;
     std::array<std::uint8_t, SHARED_BUFFER_SIZE> m_sharedBuffer{};

@@ -30,7 +30,8 @@ public:
     [[nodiscard]] static std::optional<int> ByteArray(Source source, int offset, std::vector<std::uint8_t>& output);
     // The step comes back in 0 to 16,777,215: only its low 24 bits travel.
     [[nodiscard]] static std::optional<int> InputData(Source source, int offset, Kestrel::InputData& output);
-    [[nodiscard]] static std::optional<int> InputDataArray(Source source, int offset, std::vector<Kestrel::InputData>& output);
+    [[nodiscard]] static std::optional<int> InputDataArray(
+        Source source, int offset, std::vector<Kestrel::InputData>& output);
 
     // `length` bytes as UTF-8 text; invalid sequences become U+FFFD, so the text is
     // always valid UTF-8.

@@ -38,8 +38,14 @@ public:
     static int Write(std::uint8_t value, int offset, Buffer buffer) { return Encoder::Byte(value, offset, buffer); }
     static int Write(std::int32_t value, int offset, Buffer buffer) { return Encoder::Int(value, offset, buffer); }
     static int Write(std::int64_t value, int offset, Buffer buffer) { return Encoder::Long(value, offset, buffer); }
-    static int Write(const std::string& value, int offset, Buffer buffer) { return Encoder::String(value, offset, buffer); }
-    static int Write(const InputData& value, int offset, Buffer buffer) { return Encoder::InputData(value, offset, buffer); }
+    static int Write(const std::string& value, int offset, Buffer buffer)
+    {
+        return Encoder::String(value, offset, buffer);
+    }
+    static int Write(const InputData& value, int offset, Buffer buffer)
+    {
+        return Encoder::InputData(value, offset, buffer);
+    }
     static int Write(const std::vector<std::int32_t>& values, int offset, Buffer buffer)
     {
         return Encoder::IntArray(values, offset, buffer);
@@ -57,11 +63,26 @@ public:
         return Encoder::InputDataArray(values, offset, buffer);
     }
 
-    static std::optional<int> Read(Source source, int offset, std::uint8_t& value) { return Decoder::Byte(source, offset, value); }
-    static std::optional<int> Read(Source source, int offset, std::int32_t& value) { return Decoder::Int(source, offset, value); }
-    static std::optional<int> Read(Source source, int offset, std::int64_t& value) { return Decoder::Long(source, offset, value); }
-    static std::optional<int> Read(Source source, int offset, std::string& value) { return Decoder::String(source, offset, value); }
-    static std::optional<int> Read(Source source, int offset, InputData& value) { return Decoder::InputData(source, offset, value); }
+    static std::optional<int> Read(Source source, int offset, std::uint8_t& value)
+    {
+        return Decoder::Byte(source, offset, value);
+    }
+    static std::optional<int> Read(Source source, int offset, std::int32_t& value)
+    {
+        return Decoder::Int(source, offset, value);
+    }
+    static std::optional<int> Read(Source source, int offset, std::int64_t& value)
+    {
+        return Decoder::Long(source, offset, value);
+    }
+    static std::optional<int> Read(Source source, int offset, std::string& value)
+    {
+        return Decoder::String(source, offset, value);
+    }
+    static std::optional<int> Read(Source source, int offset, InputData& value)
+    {
+        return Decoder::InputData(source, offset, value);
+    }
     static std::optional<int> Read(Source source, int offset, std::vector<std::int32_t>& values)
     {
         return Decoder::IntArray(source, offset, values);

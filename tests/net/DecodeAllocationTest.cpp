@@ -75,7 +75,8 @@ TEST(DecodeAllocation, DecodingInputSyncAndHeartBeatReplyAllocatesNothing)
 
 TEST(DecodeAllocation, TheCounterSeesTheAllocationsOfMessagesWithLongTexts)
 {
-    auto bytes = JoinRoomSuccess{{}, 1, 2, "a rom name longer than any short string", 0, 0, {1}, {"a player name too long to be short"}, 0, 0}.Encode();
+    auto bytes = JoinRoomSuccess{{}, 1, 2, "a rom name longer than any short string", 0, 0, {1},
+        {"a player name too long to be short"}, 0, 0}.Encode();
     bool decoded = false;
     EXPECT_GE(AllocationsOf([&] { decoded = JoinRoomSuccess::FromBytes(bytes).has_value(); }), 3);
     EXPECT_TRUE(decoded);

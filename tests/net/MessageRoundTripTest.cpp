@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <random>
+#include <utility>
 
 using namespace Kestrel;
 using KestrelTest::Bytes;
@@ -33,10 +36,16 @@ public:
     }
 
     void Fill(std::uint8_t& value) { value = std::uint8_t(Number(0, 255)); }
-    void Fill(std::int32_t& value) { value = std::int32_t(Number(INT32_MIN, INT32_MAX)); }
+    void Fill(std::int32_t& value)
+    {
+        value = std::int32_t(Number(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    }
     void Fill(std::int64_t& value) { value = std::int64_t(m_random()) << 32 ^ std::int64_t(m_random()); }
     // The wire carries 24 bits of the step, so only such steps come back as they went.
-    void Fill(InputData& value) { value = {std::int32_t(Number(0, 0xFFFFFF)), std::uint8_t(Number(0, 255)), std::uint16_t(Number(0, 0xFFFF))}; }
+    void Fill(InputData& value)
+    {
+        value = {std::int32_t(Number(0, 0xFFFFFF)), std::uint8_t(Number(0, 255)), std::uint16_t(Number(0, 0xFFFF))};
+    }
     void Fill(std::string& value) { value = Text(Length(Encoder::MAX_STRING_BYTES, 16)); }
     void Fill(std::vector<std::uint8_t>& values) { FillArray(values, LARGE_BYTE_ARRAY); }
     template <class Element>
