@@ -42,6 +42,14 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
+        {"--core", "PATH", "play with the core library at PATH",
+         [](LaunchOptions& o, std::string_view value) {
+             if (value.empty()) {
+                 return std::string("--core needs the path of a core library");
+             }
+             o.corePath = std::filesystem::path(value);
+             return std::string();
+         }},
         {"--version", "", "print the version and exit",
          [](LaunchOptions& o, std::string_view) { o.showVersion = true; return std::string(); }},
         {"--help", "", "print this help and exit",
