@@ -28,8 +28,10 @@ CoreLibrary::~CoreLibrary()
 void* CoreLibrary::Handle(const std::string& neededFor)
 {
     if (!m_handle) {
-        // Local binding keeps one core's symbols from resolving another's.
-        m_handle = ::dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Local binding keeps one core's symbols from resolving another's. The library
+        // stays mapped once opened: cores keep state in globals and may leave threads or
+        // exit handlers behind, which must not find their code gone.
+        m_handle = ::dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!m_handle) {
             throw CoreError("Cannot call " + neededFor + ": the core library " + m_path.string() +
                             " could not be loaded (" + LastLoaderError() + ")");

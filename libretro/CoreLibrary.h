@@ -2,7 +2,8 @@
 
 // A core's shared library, opened on the first entry point asked of it; each entry point
 // is looked up once and kept. A library that cannot be opened, or lacks an entry point,
-// fails the lookup with an error naming the library's path and the entry point.
+// fails the lookup with an error naming the library's path and the entry point. Once
+// opened, a library stays loaded for the rest of the program.
 #include <filesystem>
 #include <map>
 #include <string>

@@ -205,11 +205,16 @@ std::vector<std::uint8_t> DemoCore::StateBytes() const
 void DemoCore::FillPadding(std::uint8_t* padding, std::size_t size, std::uint32_t seed)
 {
     DemoRandom random(seed);
-    for (std::size_t i = 0; i < size; i += 4) {
+    std::size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
         std::uint32_t word = random.Next();
-        for (std::size_t b = 0; b < 4 && i + b < size; ++b) {
-            padding[i + b] = static_cast<std::uint8_t>(word >> (8 * b));
-        }
+        padding[at] = static_cast<std::uint8_t>(word);
+        padding[at + 1] = static_cast<std::uint8_t>(word >> 8);
+        padding[at + 2] = static_cast<std::uint8_t>(word >> 16);
+        padding[at + 3] = static_cast<std::uint8_t>(word >> 24);
+    }
+    for (std::uint32_t word = random.Next(); at < size; ++at, word >>= 8) {
+        padding[at] = static_cast<std::uint8_t>(word);
     }
 }
 

@@ -183,4 +183,7 @@ TEST(DemoCoreProcesses, TheSameScriptGivesTheSameGameInEveryProcess)
     EXPECT_THAT(first.out, testing::StartsWith("state "));
     EXPECT_EQ(second.out, first.out);
     EXPECT_NE(other.out, first.out);
+    // The same on every machine and build: the game uses no floating point, clock or
+    // uninitialised memory. A deliberate change to the game changes this line.
+    EXPECT_EQ(first.out, "state b29de477be8c3af9 pictures 4ca689eb7f415c04 sound c930e0122811989b\n");
 }
