@@ -12,6 +12,8 @@ namespace Libretro {
 struct Native {
     // The library's base name; the file on Linux is this plus LIBRARY_SUFFIX.
     static constexpr std::string_view CORE_PATH = "fbneo_libretro";
+    // Our own demo core, built into cores/ beside the program.
+    static constexpr std::string_view DEMO_CORE_PATH = "kestrel_demo_libretro";
     static constexpr std::string_view LIBRARY_SUFFIX = ".so";
 };
 

@@ -85,6 +85,15 @@ TEST(CoreApiVersion, ACoreOfAnotherVersionIsRefusedBeforeAnyCallbackIsHandedOver
     EXPECT_EQ(probe.Calls(), "retro_api_version");
 }
 
+TEST_F(CoreTest, NoGameLoadsBeforeInitialize)
+{
+    core.LoadGame(WriteFile(folder.Path() / "game.zip", "x"));
+    EXPECT_FALSE(core.IsGameLoaded());
+    EXPECT_EQ(MessageOf([&] { core.LoadGame(std::vector<std::uint8_t>{1}); }),
+              "This core does not supported the specified loading mode.");
+    EXPECT_EQ(probe.Calls(), "");
+}
+
 TEST_F(CoreTest, EveryMisuseFailsWithItsMessageAndChangesNothing)
 {
     core.Initialize();

@@ -1,5 +1,6 @@
 #include "cores/demo/DemoCoreLocation.h"
 #include "libretro/Core.h"
+#include "libretro/CoreLocator.h"
 #include "tests/libretro/CoreDriver.h"
 #include "tests/support/Process.h"
 
@@ -172,6 +173,17 @@ TEST_F(DemoCoreTest, TheGameFileSeedsTheGame)
     core.UnloadGame();
     core.LoadGame(std::vector<std::uint8_t>{});
     EXPECT_TRUE(core.IsGameLoaded()) << "any file, even an empty one";
+}
+
+TEST(DemoCoreLocation, TheBuildPutsItInCoresBesideTheProgramUnderItsLibraryName)
+{
+    std::filesystem::path file = KESTREL_DEMO_CORE_FILE;
+    EXPECT_EQ(file.filename(), std::string(Libretro::Native::DEMO_CORE_PATH) + ".so");
+    EXPECT_EQ(file.parent_path().filename(), Libretro::CoreLocator::CORES_FOLDER);
+    EXPECT_TRUE(std::filesystem::exists(file.parent_path().parent_path() / "kestrel"));
+    Libretro::CoreLocator::Places places;
+    places.folders = {file.parent_path()};
+    EXPECT_EQ(Libretro::CoreLocator::Find(Libretro::Native::DEMO_CORE_PATH, places), file);
 }
 
 TEST(DemoCoreProcesses, TheSameScriptGivesTheSameGameInEveryProcess)
