@@ -7,7 +7,6 @@
 #include "engine/SystemClock.h"
 #include "engine/Time.h"
 #include "engine/headless/HeadlessBackend.h"
-#include "libretro/CoreLocator.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
 
@@ -42,7 +41,6 @@ std::string SceneNames(const Oak::SceneManager& scenes)
 int KestrelApp::Run(const LaunchOptions& options)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
-    Libretro::CoreLocator::SetCommandLineCore(options.corePath);
     if (!options.headless) {
         OakUtils::LogWarning("This build has no window backend yet; running headless");
     }

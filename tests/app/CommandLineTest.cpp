@@ -25,10 +25,6 @@ TEST(CommandLine, ReadsEachOptionInBothSpellings)
     EXPECT_EQ(joined.options.dataDir, std::filesystem::path("rel/dir"));
     EXPECT_FALSE(joined.options.headless);
 
-    EXPECT_EQ(Parse({"--core", "/cores/fbneo_libretro.so"}).options.corePath, std::filesystem::path("/cores/fbneo_libretro.so"));
-    EXPECT_EQ(Parse({"--core=rel.so"}).options.corePath, std::filesystem::path("rel.so"));
-    EXPECT_FALSE(Parse({}).options.corePath);
-
     EXPECT_TRUE(Parse({"-h"}).options.showHelp);
     EXPECT_TRUE(Parse({"--version"}).options.showVersion);
     EXPECT_FALSE(Parse({}).options.frames);
@@ -51,8 +47,6 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandWithAClearReason)
         {{"--frames", "99999999999999999999"}, "--frames takes a whole number of frames from 1 up, not '99999999999999999999'"},
         {{"--data-dir="}, "--data-dir needs a folder"},
         {{"--headless=yes"}, "--headless takes no value"},
-        {{"--core="}, "--core needs the path of a core library"},
-        {{"--core"}, "--core needs a value: --core PATH"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Parse(c.arguments).error, c.error);
@@ -62,7 +56,17 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandWithAClearReason)
 TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = CommandLine::HelpText();
-    for (const char* option : {"--headless", "--frames N", "--data-dir DIR", "--core PATH", "--version", "--help"}) {
+    for (const char* option : {"--headless", "--frames N", "--data-dir DIR", "--version", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
+}
+
+TEST(CommandLine, TakesTheCoreLibraryToPlayWith)
+{
+    EXPECT_EQ(Parse({"--core", "/cores/fbneo_libretro.so"}).options.corePath, std::filesystem::path("/cores/fbneo_libretro.so"));
+    EXPECT_EQ(Parse({"--core=rel.so"}).options.corePath, std::filesystem::path("rel.so"));
+    EXPECT_FALSE(Parse({}).options.corePath);
+    EXPECT_EQ(Parse({"--core="}).error, "--core needs the path of a core library");
+    EXPECT_EQ(Parse({"--core"}).error, "--core needs a value: --core PATH");
+    EXPECT_NE(CommandLine::HelpText().find("--core PATH"), std::string::npos);
 }
