@@ -38,9 +38,9 @@ public:
     // Whether Set was called since the last time this was asked.
     bool TakeUpdated();
 
+private:
     static std::string Lower(std::string_view text);
 
-private:
     bool updated = false;
     std::map<std::string, std::string> variables;
     std::map<std::string, std::string> descriptions;
