@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using KestrelTest::RunProgram;
 
 TEST(KestrelProgram, HeadlessBootsIntoBootAndStopsAfterTheFramesAsked)
@@ -43,4 +45,16 @@ TEST(KestrelProgram, HelpAndVersionPrintAndExitZero)
     auto version = RunProgram(KESTREL_PROGRAM, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("kestrel ", 0), 0u);
+}
+
+TEST(KestrelProgram, AServerListThatCannotBeUsedIsReportedAndTheProgramStillBoots)
+{
+    KestrelTest::TempFolder data;
+    std::filesystem::path servers = data.Path() / "broken.json";
+    std::ofstream(servers) << "[\n  {\"displayName\": \"x\",\n";
+    auto result = RunProgram(KESTREL_PROGRAM, {"--headless", "--frames", "15", "--servers", servers.string(), "--data-dir", data.Path().string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("The server list " + servers.string() + " is malformed: line 3: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Using the bundled server list instead"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("scenes: Loader, Boot\n"), std::string::npos) << result.out;
 }
