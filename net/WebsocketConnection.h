@@ -26,6 +26,9 @@ public:
     static constexpr bool SECURE = !std::is_same_v<Stream, boost::beast::tcp_stream>;
     // For the TCP connect and the TLS handshake; the WebSocket handshake has Beast's own.
     static constexpr std::chrono::seconds CONNECT_TIMEOUT{30};
+    // Room for launch data with a large saved state and a long input history; Beast's
+    // default of 16 MiB is a little short of what the server may send.
+    static constexpr std::size_t MAX_INCOMING_MESSAGE = 64 * 1024 * 1024;
 
     WebsocketConnection(boost::asio::io_context& context, boost::asio::ssl::context& tls, WebsocketUrl url,
                         const WebsocketEvents& events)
@@ -136,6 +139,7 @@ private:
         namespace websocket = boost::beast::websocket;
         boost::beast::get_lowest_layer(m_websocket).expires_never();
         m_websocket.set_option(websocket::stream_base::timeout::suggested(boost::beast::role_type::client));
+        m_websocket.read_message_max(MAX_INCOMING_MESSAGE);
         m_websocket.set_option(websocket::stream_base::decorator(
             [](websocket::request_type& request) { request.set(boost::beast::http::field::user_agent, "kestrel"); }));
         m_websocket.async_handshake(m_url.HostHeader(), m_url.target, Bind(&Self::OnHandshake));
