@@ -42,6 +42,8 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
+        {"--random-input", "", "replace all input by random presses (for soak tests)",
+         [](LaunchOptions& o, std::string_view) { o.randomInput = true; return std::string(); }},
         {"--version", "", "print the version and exit",
          [](LaunchOptions& o, std::string_view) { o.showVersion = true; return std::string(); }},
         {"--help", "", "print this help and exit",
@@ -108,12 +110,13 @@ std::string CommandLine::HelpText()
 {
     std::string text = "Usage: kestrel [options]\n\nPlays arcade games alone or online with friends.\n\nOptions:\n";
     for (const OptionSpec& spec : Options()) {
-        std::string left = "  " + std::string(spec.name);
+        std::string left("  ");
+        left.append(spec.name);
         if (!spec.valueName.empty()) {
-            left += " " + std::string(spec.valueName);
+            left.append(" ").append(spec.valueName);
         }
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
-        text += left + std::string(spec.help) + "\n";
+        text.append(left).append(spec.help).append("\n");
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/DisplayUnavailable.h"
 #include "engine/sdl/SdlBackend.h"
+#include "input/OakInputManager.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
 
@@ -55,6 +56,10 @@ std::string SceneNames(const Oak::SceneManager& scenes)
 int KestrelApp::Run(const LaunchOptions& options)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
+    OakInputManager::ForceRandomInput(options.randomInput);
+    if (options.randomInput) {
+        OakUtils::LogWarning("Random presses replace all input");
+    }
     std::unique_ptr<Oak::Backend> backend;
     try {
         backend = MakeBackend(options);

@@ -10,6 +10,8 @@ struct LaunchOptions {
     // Stop after this many frames; run until quit when absent.
     std::optional<std::int64_t> frames;
     std::optional<std::filesystem::path> dataDir;
+    // Random presses replace all input, for soak tests.
+    bool randomInput = false;
     bool showHelp = false;
     bool showVersion = false;
 };

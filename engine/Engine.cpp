@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/Application.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 
 #include <stdexcept>
@@ -17,6 +18,7 @@ Engine::Engine(std::unique_ptr<Backend> backend, std::shared_ptr<Clock> clock, E
     }
     s_current = this;
     Application::ResetRunSettings();
+    Screen::ResetSize();
     Time::Start(*m_clock);
 }
 

@@ -91,6 +91,21 @@ public:
         return nullptr;
     }
 
+    // Every component of type T on this object and its descendants, depth first,
+    // hidden ones included.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& found) const
+    {
+        for (const auto& component : m_components) {
+            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->IsDestroyed()) {
+                found.push_back(match);
+            }
+        }
+        for (const auto& child : m_children) {
+            child->GetComponentsInChildren(found);
+        }
+    }
+
     std::size_t ComponentCount() const { return m_components.size(); }
 
     bool IsDestroyed() const { return m_destroyed; }

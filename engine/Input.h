@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KeyCode.h"
 #include "engine/PlatformEvent.h"
 #include "engine/Touch.h"
 
@@ -15,14 +16,18 @@ namespace Oak {
 // keys held, pressed and released this frame, named axes, and pointers.
 class Input {
 public:
-    // Key codes from 0 up to this bound are tracked; others are ignored.
+    // Key codes from 1 up to this bound are tracked; others, and 0 (no key), are ignored.
     static constexpr int KEY_CODE_LIMIT = 512;
+    static_assert(KeyCodes::LIMIT <= KEY_CODE_LIMIT);
 
     static Input& Current();
 
     bool GetKey(int key) const { return InRange(key) && m_held[key]; }
     bool GetKeyDown(int key) const { return InRange(key) && m_pressed[key]; }
     bool GetKeyUp(int key) const { return InRange(key) && m_released[key]; }
+    bool GetKey(KeyCode key) const { return GetKey(static_cast<int>(key)); }
+    bool GetKeyDown(KeyCode key) const { return GetKeyDown(static_cast<int>(key)); }
+    bool GetKeyUp(KeyCode key) const { return GetKeyUp(static_cast<int>(key)); }
     bool AnyKey() const { return m_heldCount > 0; }
     bool AnyKeyDown() const { return m_anyPressed; }
 
@@ -37,7 +42,7 @@ public:
     void Apply(const PlatformEvent& event);
 
 private:
-    static bool InRange(int key) { return key >= 0 && key < KEY_CODE_LIMIT; }
+    static bool InRange(int key) { return key > 0 && key < KEY_CODE_LIMIT; }
     Touch* FindTouch(int fingerId);
     void SetKey(int key, bool down);
 

@@ -1,26 +1,28 @@
 #pragma once
 
+#include "engine/Rect.h"
+
 namespace Oak {
 
-// The device screen: the size in pixels of what the program draws on (the window's
-// drawable area; a fixed size when headless).
+// The size of the screen (the window's drawing area) in pixels. The backend sets it;
+// without a display it keeps the default, a landscape phone-sized screen.
 class Screen {
 public:
-    static constexpr int HEADLESS_WIDTH = 1920;
-    static constexpr int HEADLESS_HEIGHT = 1080;
+    static constexpr int DEFAULT_WIDTH = 1280;
+    static constexpr int DEFAULT_HEIGHT = 720;
 
-    static int Width() { return s_width; }
-    static int Height() { return s_height; }
-    // Set by the backend when the window opens or changes size.
-    static void SetSize(int width, int height)
-    {
-        s_width = width;
-        s_height = height;
-    }
+    static int Width();
+    static int Height();
+    // The whole screen, lower left at the origin.
+    static Rect Bounds();
+
+    // Sizes below one pixel are taken as one.
+    static void SetSize(int width, int height);
 
 private:
-    static inline int s_width = HEADLESS_WIDTH;
-    static inline int s_height = HEADLESS_HEIGHT;
+    friend class Engine;
+
+    static void ResetSize() { SetSize(DEFAULT_WIDTH, DEFAULT_HEIGHT); }
 };
 
 } // namespace Oak

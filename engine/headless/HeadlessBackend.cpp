@@ -20,8 +20,7 @@ void HeadlessBackend::PollEvents(std::vector<PlatformEvent>& events)
 void HeadlessBackend::Render()
 {
     m_renderer.BeginFrame();
-    Rect screen{0.0f, 0.0f, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
-    SceneRenderer::DrawScenes(Engine::Current().Scenes(), m_renderer, screen);
+    SceneRenderer::DrawScenes(Engine::Current().Scenes(), m_renderer, Screen::Bounds());
     ++m_renderedFrames;
 }
 

@@ -36,6 +36,9 @@ SdlBackend::SdlBackend(Options options)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw DisplayUnavailable(WhyNoWindow(SDL_GetError()));
     }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        OakUtils::LogWarning(std::string("No gamepads: ") + SDL_GetError());
+    }
     if (IsInvisibleDriver()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw DisplayUnavailable(WhyNoWindow("no display found"));
@@ -80,11 +83,14 @@ SdlBackend::~SdlBackend()
     }
     SDL_GL_DeleteContext(m_context);
     SDL_DestroyWindow(m_window);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void SdlBackend::PollEvents(std::vector<PlatformEvent>& events)
 {
+    // Every frame, so the whole frame sees one size (the engine resets it when it starts).
+    UpdateScreenSize();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -93,9 +99,11 @@ void SdlBackend::PollEvents(std::vector<PlatformEvent>& events)
         case SDL_KEYDOWN:
             if (IsFullscreenToggle(event.key)) {
                 ToggleFullscreen();
+                break;
             }
+            m_translator.Translate(event, events);
             break;
-        default: break;
+        default: m_translator.Translate(event, events); break;
         }
     }
     ApplySleepTimeout();
@@ -134,10 +142,8 @@ void SdlBackend::SetWindowSize(int width, int height)
 
 void SdlBackend::Render()
 {
-    UpdateScreenSize();
     m_renderer->BeginFrame(Screen::Width(), Screen::Height());
-    Rect screen{0.0f, 0.0f, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
-    SceneRenderer::DrawScenes(Engine::Current().Scenes(), *m_renderer, screen);
+    SceneRenderer::DrawScenes(Engine::Current().Scenes(), *m_renderer, Screen::Bounds());
     m_renderer->EndFrame();
     SDL_GL_SwapWindow(m_window);
 }
@@ -158,6 +164,9 @@ void SdlBackend::UpdateScreenSize()
     int height = 0;
     SDL_GL_GetDrawableSize(m_window, &width, &height);
     Screen::SetSize(width, height);
+    // Pointer positions come in window units; the translator scales them to pixels.
+    SDL_GetWindowSize(m_window, &width, &height);
+    m_translator.SetWindowSize(width, height);
 }
 
 } // namespace Oak

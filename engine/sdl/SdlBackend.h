@@ -4,6 +4,7 @@
 #include "engine/SleepTimeout.h"
 #include "engine/sdl/GlRenderer.h"
 #include "engine/sdl/SdlAudioDevice.h"
+#include "engine/sdl/SdlEventTranslator.h"
 
 #include <SDL2/SDL.h>
 
@@ -53,6 +54,7 @@ private:
     SDL_GLContext m_context = nullptr;
     std::unique_ptr<GlRenderer> m_renderer;
     std::unique_ptr<SdlAudioDevice> m_audio;
+    SdlEventTranslator m_translator;
     SleepTimeout m_appliedSleep = SleepTimeout::SystemSetting;
 };
 

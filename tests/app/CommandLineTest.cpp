@@ -27,6 +27,8 @@ TEST(CommandLine, ReadsEachOptionInBothSpellings)
 
     EXPECT_TRUE(Parse({"-h"}).options.showHelp);
     EXPECT_TRUE(Parse({"--version"}).options.showVersion);
+    EXPECT_TRUE(Parse({"--random-input"}).options.randomInput);
+    EXPECT_FALSE(Parse({"--headless"}).options.randomInput);
     EXPECT_FALSE(Parse({}).options.frames);
 }
 
@@ -56,7 +58,7 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandWithAClearReason)
 TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = CommandLine::HelpText();
-    for (const char* option : {"--headless", "--frames N", "--data-dir DIR", "--version", "--help"}) {
+    for (const char* option : {"--headless", "--frames N", "--data-dir DIR", "--random-input", "--version", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

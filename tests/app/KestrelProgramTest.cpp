@@ -15,6 +15,15 @@ TEST(KestrelProgram, HeadlessBootsIntoBootAndStopsAfterTheFramesAsked)
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "a one-line summary";
 }
 
+TEST(KestrelProgram, RandomInputIsAnnouncedAndTheRunCompletes)
+{
+    KestrelTest::TempFolder data;
+    auto result = RunProgram(KESTREL_PROGRAM, {"--headless", "--frames", "5", "--random-input", "--data-dir", data.Path().string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("Random presses replace all input"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("5 frames"), std::string::npos) << result.out;
+}
+
 TEST(KestrelProgram, ABadCommandLineExitsWithStatusTwoAndSaysWhy)
 {
     for (std::vector<std::string> arguments : {std::vector<std::string>{"--nope"}, {"--frames", "zero"}}) {

@@ -55,6 +55,17 @@ TEST(Input, OutOfRangeKeyCodesAreIgnored)
     EXPECT_FALSE(host.GetEngine().GetInput().AnyKey());
 }
 
+TEST(Input, KeyCodeZeroIsNoKey)
+{
+    TestHost host;
+    host.Script().KeyDown(1, 0);
+    host.RunFrames(1);
+    Input& input = host.GetEngine().GetInput();
+    EXPECT_FALSE(input.GetKey(KeyCode::None));
+    EXPECT_FALSE(input.GetKeyDown(0));
+    EXPECT_FALSE(input.AnyKeyDown());
+}
+
 TEST(Input, PointersGoThroughTheirPhases)
 {
     TestHost host;
