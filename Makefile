@@ -5,7 +5,7 @@ PRESET ?= release
 ARGS ?=
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: run test test-release test-asan bench build deps clean
+.PHONY: run test test-release test-asan test-fuzz bench build deps clean
 
 deps:
 	@tools/install-deps.sh
@@ -17,15 +17,19 @@ build: deps
 run: build
 	$(BUILD_DIR)/app/kestrel $(ARGS)
 
-# Every test, in the release build and in the sanitizer build.
+# Every test, in the release build and in the sanitizer build, then each fuzz target
+# fuzzed for a few seconds in the clang fuzz build.
 test: deps
-	@tools/run-tests.sh release asan
+	@tools/run-tests.sh release asan fuzz
 
 test-release: deps
 	@tools/run-tests.sh release
 
 test-asan: deps
 	@tools/run-tests.sh asan
+
+test-fuzz: deps
+	@tools/run-tests.sh fuzz
 
 # Every benchmark of the release build, in full.
 bench: build

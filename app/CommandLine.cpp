@@ -29,6 +29,14 @@ const std::vector<OptionSpec>& Options()
     static const std::vector<OptionSpec> options = {
         {"--headless", "", "run without a window, sound or devices",
          [](LaunchOptions& o, std::string_view) { o.headless = true; return std::string(); }},
+        {"--core", "PATH", "play with the core library at PATH",
+         [](LaunchOptions& o, std::string_view value) {
+             if (value.empty()) {
+                 return std::string("--core needs the path of a core library");
+             }
+             o.corePath = std::filesystem::path(value);
+             return std::string();
+         }},
         {"--frames", "N", "stop after N frames (a whole number from 1 up)",
          [](LaunchOptions& o, std::string_view value) {
              o.frames = PositiveWholeNumber(value);

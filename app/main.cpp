@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/KestrelApp.h"
 #include "engine/Application.h"
+#include "libretro/CoreLocator.h"
 
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         std::printf("kestrel %s\n", std::string(Oak::Application::Version()).c_str());
         return 0;
     }
+    Libretro::CoreLocator::SetCommandLineCore(parsed.options.corePath);
     try {
         return KestrelApp::Run(parsed.options);
     } catch (const std::exception& error) {

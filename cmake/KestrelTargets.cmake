@@ -29,3 +29,30 @@ function(kestrel_benchmark name)
   add_test(NAME ${name}.smoke COMMAND ${name} --benchmark_min_time=0.001)
   set_tests_properties(${name}.smoke PROPERTIES LABELS bench TIMEOUT 300)
 endfunction()
+
+# kestrel_fuzz_target(NAME target SOURCES ... DEPS ... DEFINITIONS ...)
+# A libFuzzer target with its corpus kept in tests/fuzz/corpus/NAME. In the fuzz build
+# (KESTREL_FUZZ, clang) it links libFuzzer and ctest fuzzes it for KESTREL_FUZZ_SECONDS,
+# keeping what it finds in the build folder; in every other build it links a replay main
+# and ctest replays the kept corpus through it.
+function(kestrel_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(KESTREL_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(found ${CMAKE_BINARY_DIR}/fuzz-found/${name})
+    file(MAKE_DIRECTORY ${found}/corpus ${found}/crashes)
+    add_test(NAME ${name}.fuzz
+      COMMAND ${name} -max_total_time=${KESTREL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+              -print_final_stats=1 -artifact_prefix=${found}/crashes/ ${found}/corpus ${corpus})
+    set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz TIMEOUT 300)
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+    add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
+    set_tests_properties(${name}.replay PROPERTIES LABELS fuzz-replay TIMEOUT 300)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+endfunction()

@@ -62,3 +62,13 @@ TEST(CommandLine, HelpListsEveryOption)
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
+
+TEST(CommandLine, TakesTheCoreLibraryToPlayWith)
+{
+    EXPECT_EQ(Parse({"--core", "/cores/fbneo_libretro.so"}).options.corePath, std::filesystem::path("/cores/fbneo_libretro.so"));
+    EXPECT_EQ(Parse({"--core=rel.so"}).options.corePath, std::filesystem::path("rel.so"));
+    EXPECT_FALSE(Parse({}).options.corePath);
+    EXPECT_EQ(Parse({"--core="}).error, "--core needs the path of a core library");
+    EXPECT_EQ(Parse({"--core"}).error, "--core needs a value: --core PATH");
+    EXPECT_NE(CommandLine::HelpText().find("--core PATH"), std::string::npos);
+}

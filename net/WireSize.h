@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Kestrel {
+
+// The sizes in bytes of the wire's fixed forms.
+struct WireSize {
+    static constexpr std::size_t BYTE = 1;
+    static constexpr std::size_t INT = 4;
+    static constexpr std::size_t LONG = 8;
+    static constexpr std::size_t STRING_LENGTH = 2;
+    static constexpr std::size_t INPUT_DATA = 6;
+    // An array's element count is an int.
+    static constexpr std::size_t COUNT = INT;
+};
+
+} // namespace Kestrel

@@ -1,0 +1,120 @@
+// The host against two cores that nobody here wrote: Debian's nestopia and gambatte,
+// each playing a tiny image that the tests build.
+#include "libretro/Core.h"
+#include "libretro/CoreLocator.h"
+#include "tests/libretro/CoreDriver.h"
+#include "tests/libretro/TestRoms.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+using KestrelTest::CoreDriver;
+
+namespace {
+
+struct RealCore {
+    const char* library;
+    std::vector<std::uint8_t> (*rom)();
+    const char* romName;
+    // Whether the core's saved state holds its sound as well as its picture.
+    bool soundInState;
+};
+
+std::ostream& operator<<(std::ostream& out, const RealCore& core)
+{
+    return out << core.library;
+}
+
+std::vector<CoreDriver::Frame> PicturesOnly(std::vector<CoreDriver::Frame> frames)
+{
+    for (CoreDriver::Frame& frame : frames) {
+        frame.sound = 0;
+    }
+    return frames;
+}
+
+class RealCoresTest : public testing::TestWithParam<RealCore> {
+protected:
+    RealCoresTest()
+    {
+        std::vector<std::uint8_t> image = GetParam().rom();
+        std::ofstream(romPath, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+
+    Libretro::LibretroDirs Dirs() const
+    {
+        Libretro::CoreLocator::Places places;
+        places.folders = Libretro::CoreLocator::SystemFolders();
+        Libretro::LibretroDirs dirs;
+        dirs.m_libRetroPath = Libretro::CoreLocator::Find(GetParam().library, places).string();
+        dirs.m_system = dirs.m_save = dirs.m_coreAssets = temp.Path().string();
+        return dirs;
+    }
+
+    // Initialized, loaded and with a joypad on the first port (nestopia reads none
+    // until one is plugged in).
+    void Start()
+    {
+        core.Initialize();
+        core.LoadGame(romPath);
+        ASSERT_TRUE(core.IsGameLoaded());
+        core.SetDevice(0, Libretro::DeviceType::Joypad);
+    }
+
+    KestrelTest::TempFolder temp;
+    std::filesystem::path romPath = temp.Path() / GetParam().romName;
+    Libretro::Core core{Dirs()};
+};
+
+} // namespace
+
+TEST_P(RealCoresTest, InitializesLoadsAndRunsWithPictureSoundAndInput)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_FALSE(core.Info->Name.empty());
+    EXPECT_GT(core.Timing.FPS, 50.0);
+    EXPECT_GT(core.Timing.SampleRate, 0.0);
+    EXPECT_GT(core.Screen.Width, 0);
+    EXPECT_GT(core.GetSerializationSize(), 0);
+
+    CoreDriver driver(core);
+    std::vector<CoreDriver::Frame> frames = driver.Run(600, CoreDriver::RandomScript(1));
+    EXPECT_GE(driver.PicturesDelivered(), 590);
+    double expectedSound = 600 / core.Timing.FPS * core.Timing.SampleRate;
+    EXPECT_NEAR(static_cast<double>(driver.SoundFramesDelivered()), expectedSound, expectedSound * 0.1);
+    EXPECT_GT(driver.InputQueries(), 0);
+    EXPECT_EQ(static_cast<std::size_t>(core.Screen.Height) * static_cast<std::size_t>(core.Screen.DataPitch),
+              driver.LastPicture().size());
+    std::set<std::uint64_t> pictures;
+    for (const CoreDriver::Frame& frame : frames) {
+        pictures.insert(frame.picture);
+    }
+    EXPECT_GT(pictures.size(), 4u) << "the picture follows the buttons";
+}
+
+TEST_P(RealCoresTest, ARestoredStateReplaysTheSameFramesForTheSameInput)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CoreDriver driver(core);
+    driver.Run(120, CoreDriver::RandomScript(1));
+    std::vector<std::uint8_t> state = driver.Save();
+    std::vector<CoreDriver::Frame> first = driver.Run(60, CoreDriver::RandomScript(2));
+    driver.Load(state);
+    std::vector<CoreDriver::Frame> replay = driver.Run(60, CoreDriver::RandomScript(2));
+    driver.Load(state);
+    std::vector<CoreDriver::Frame> other = driver.Run(60, CoreDriver::RandomScript(3));
+
+    if (GetParam().soundInState) {
+        EXPECT_EQ(replay, first);
+    }
+    EXPECT_EQ(PicturesOnly(replay), PicturesOnly(first));
+    EXPECT_NE(PicturesOnly(other), PicturesOnly(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianCores, RealCoresTest,
+                         testing::Values(RealCore{"nestopia_libretro", &KestrelTest::TestRoms::Nes, "test.nes", true},
+                                         RealCore{"gambatte_libretro", &KestrelTest::TestRoms::GameBoy, "test.gb", false}),
+                         [](const testing::TestParamInfo<RealCore>& info) { return std::string(info.param.library); });
