@@ -4,6 +4,8 @@
 #include "engine/Component.h"
 
 #include <atomic>
+#include <mutex>
+#include <span>
 
 namespace Oak {
 
@@ -16,9 +18,12 @@ public:
     float GetPitch() const { return m_pitch.load(); }
     void SetPitch(float pitch) { m_pitch = pitch; }
 
-    // Set before the source is enabled; it is not owned.
-    void SetFilter(AudioFilter* filter) { m_filter = filter; }
-    AudioFilter* GetFilter() const { return m_filter; }
+    // Not owned. Once this returns, the audio thread no longer calls the old filter.
+    void SetFilter(AudioFilter* filter);
+
+    // The audio thread's call: fills `data` from the filter; false when there is no
+    // filter or it had nothing to give.
+    bool Read(std::span<float> data, int channels);
 
 protected:
     void OnEnable() override;
@@ -26,6 +31,7 @@ protected:
 
 private:
     std::atomic<float> m_pitch{1.0f};
+    std::mutex m_filterMutex;
     AudioFilter* m_filter = nullptr;
 };
 

@@ -71,16 +71,10 @@ void SDLCALL SdlAudioDevice::Callback(void* self, Uint8* bytes, int length)
 void SdlAudioDevice::Mix(float* output, int frames)
 {
     std::lock_guard lock(m_mutex);
-    const std::size_t samples = static_cast<std::size_t>(frames) * CHANNELS;
-    m_mixed.resize(samples);
+    m_mixed.resize(static_cast<std::size_t>(frames) * CHANNELS);
     for (Stream& stream : m_streams) {
-        if (!stream.source->GetFilter() || !Fill(stream, frames)) {
-            continue;
-        }
-        int got = SDL_AudioStreamGet(stream.resampler, m_mixed.data(), static_cast<int>(samples * sizeof(float)));
-        std::size_t count = got > 0 ? static_cast<std::size_t>(got) / sizeof(float) : 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            output[i] += m_mixed[i];
+        if (Fill(stream, frames)) {
+            Play(stream, output, frames);
         }
     }
 }
@@ -97,17 +91,38 @@ bool SdlAudioDevice::Fill(Stream& stream, int frames)
     if (!stream.resampler) {
         return false;
     }
-    const int wanted = frames * CHANNELS * static_cast<int>(sizeof(float));
-    // Ask the filter block by block until the stream can give a whole callback's worth;
-    // a filter without enough samples leaves its block silent, so an empty producer
-    // plays silence rather than stalling.
-    int tries = frames / BLOCK_FRAMES * 4 + 8;
-    while (SDL_AudioStreamAvailable(stream.resampler) < wanted && tries-- > 0) {
+    // Keep this callback's frames and the jitter buffer waiting, as far as the filter has
+    // whole blocks to give.
+    const int wanted = (frames + PRIME_FRAMES) * CHANNELS * static_cast<int>(sizeof(float));
+    while (SDL_AudioStreamAvailable(stream.resampler) < wanted) {
         std::fill(m_block.begin(), m_block.end(), 0.0f);
-        stream.source->GetFilter()->OnAudioFilterRead(m_block, CHANNELS);
+        if (!stream.source->Read(m_block, CHANNELS)) {
+            break;
+        }
         SDL_AudioStreamPut(stream.resampler, m_block.data(), static_cast<int>(m_block.size() * sizeof(float)));
     }
     return true;
+}
+
+void SdlAudioDevice::Play(Stream& stream, float* output, int frames)
+{
+    const int frameBytes = CHANNELS * static_cast<int>(sizeof(float));
+    int available = SDL_AudioStreamAvailable(stream.resampler) / frameBytes;
+    if (!stream.playing) {
+        stream.playing = available >= PRIME_FRAMES + frames;
+        if (!stream.playing) {
+            return;
+        }
+    }
+    int got = SDL_AudioStreamGet(stream.resampler, m_mixed.data(), std::min(available, frames) * frameBytes);
+    std::size_t samples = got > 0 ? static_cast<std::size_t>(got) / sizeof(float) : 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+        output[i] += m_mixed[i];
+    }
+    if (available < frames) {
+        m_starvedFrames += frames - available;
+        stream.playing = false;
+    }
 }
 
 void SdlAudioDevice::Resample(Stream& stream, float pitch)
