@@ -8,14 +8,14 @@
 
 namespace Oak {
 
-SdlAudioDevice::SdlAudioDevice()
+SdlAudioDevice::SdlAudioDevice(int preferredRate)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         OakUtils::LogWarning(std::string("No sound: ") + SDL_GetError());
         return;
     }
     SDL_AudioSpec wanted{};
-    wanted.freq = PREFERRED_RATE;
+    wanted.freq = preferredRate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = CHANNELS;
     wanted.samples = 1024;

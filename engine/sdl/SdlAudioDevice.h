@@ -28,8 +28,9 @@ public:
     // About 85 ms at 48 kHz.
     static constexpr int PRIME_FRAMES = 4096;
 
-    // Without a usable device it logs why and plays nothing.
-    SdlAudioDevice();
+    // Without a usable device it logs why and plays nothing. The device may choose
+    // another rate than the one asked for.
+    explicit SdlAudioDevice(int preferredRate = PREFERRED_RATE);
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
     ~SdlAudioDevice() override;

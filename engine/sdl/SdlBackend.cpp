@@ -69,7 +69,7 @@ SdlBackend::SdlBackend(Options options)
     }
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     m_renderer = std::make_unique<GlRenderer>(options.fontFile);
-    m_audio = std::make_unique<SdlAudioDevice>();
+    m_audio = std::make_unique<SdlAudioDevice>(options.audioRate);
     UpdateScreenSize();
 }
 

@@ -25,6 +25,7 @@ public:
         int height = 720;
         bool fullscreen = false;
         std::filesystem::path fontFile;
+        int audioRate = SdlAudioDevice::PREFERRED_RATE;
     };
 
     // Throws DisplayUnavailable, saying why, when no window can be opened.
@@ -38,6 +39,7 @@ public:
     void Render() override;
     Renderer& GetRenderer() override { return *m_renderer; }
     AudioDevice& GetAudio() override { return *m_audio; }
+    SdlAudioDevice& GetSdlAudio() { return *m_audio; }
 
     GlRenderer& GetGlRenderer() { return *m_renderer; }
     SDL_Window* Window() const { return m_window; }

@@ -1,4 +1,4 @@
-#include "tests/engine/sdl/SdlFixture.h"
+#include "tests/support/SdlFixture.h"
 
 #include "engine/Image.h"
 #include "engine/Screen.h"

@@ -21,7 +21,8 @@ class SdlFixture : public testing::Test {
 protected:
     static constexpr const char* FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-    explicit SdlFixture(int width = 320, int height = 224);
+    explicit SdlFixture(int width = 320, int height = 224, std::shared_ptr<Oak::Clock> engineClock = nullptr,
+                        int audioRate = Oak::SdlAudioDevice::PREFERRED_RATE);
     ~SdlFixture() override;
 
     void RunFrames(int count);
@@ -38,6 +39,7 @@ protected:
 
     VirtualDisplay display;
     TempFolder data;
+    // The clock the fixture's frames advance; a test may run the engine on a real one instead.
     std::shared_ptr<Oak::ManualClock> clock = std::make_shared<Oak::ManualClock>();
     Oak::SdlBackend* backend = nullptr;
     std::unique_ptr<Oak::Engine> engine;

@@ -1,4 +1,4 @@
-#include "tests/engine/sdl/SdlFixture.h"
+#include "tests/support/SdlFixture.h"
 
 #include "engine/AppFolders.h"
 #include "engine/Application.h"
@@ -7,16 +7,17 @@
 
 namespace KestrelTest {
 
-SdlFixture::SdlFixture(int width, int height)
+SdlFixture::SdlFixture(int width, int height, std::shared_ptr<Oak::Clock> engineClock, int audioRate)
 {
     Oak::Application::Configure(Oak::AppFolders::Resolve([](const char*) { return nullptr; }, data.Path()));
     Oak::SdlBackend::Options options;
     options.width = width;
     options.height = height;
     options.fontFile = FONT;
+    options.audioRate = audioRate;
     auto sdl = std::make_unique<Oak::SdlBackend>(options);
     backend = sdl.get();
-    engine = std::make_unique<Oak::Engine>(std::move(sdl), clock);
+    engine = std::make_unique<Oak::Engine>(std::move(sdl), engineClock ? engineClock : clock);
     engine->Scenes().Register("Main", [](Oak::Scene&) {});
     engine->Scenes().LoadSceneAsync("Main");
     RunFrames(1);
