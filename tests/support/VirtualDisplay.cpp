@@ -1,10 +1,19 @@
 #include "tests/support/VirtualDisplay.h"
 
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Leaks of libraries a window brings in, which the sanitizer build would report: SDL's
+// D-Bus connection (libdbus), and Mesa's software driver, which SDL unloads with the
+// window so its memory shows up as lost; it is kept loaded below instead.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 
 namespace KestrelTest {
 
@@ -41,6 +50,7 @@ VirtualDisplay::VirtualDisplay(int width, int height)
         throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
     }
     m_name = ":" + number;
+    ::dlopen(MESA_SOFTWARE_DRIVER, RTLD_NOW | RTLD_NODELETE);
     ::setenv("DISPLAY", m_name.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
