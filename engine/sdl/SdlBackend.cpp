@@ -51,6 +51,8 @@ SdlBackend::SdlBackend(Options options)
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
+    m_windowedWidth = options.width;
+    m_windowedHeight = options.height;
     m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!m_window) {
         std::string reason = SDL_GetError();
@@ -129,8 +131,15 @@ bool SdlBackend::IsFullscreenToggle(const SDL_KeyboardEvent& key) const
 
 void SdlBackend::ToggleFullscreen()
 {
-    bool fullscreen = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(m_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    bool fullscreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (fullscreen) {
+        SDL_SetWindowFullscreen(m_window, 0);
+        // Not every window manager (or none) gives the window its size back.
+        SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
+    } else {
+        SDL_GetWindowSize(m_window, &m_windowedWidth, &m_windowedHeight);
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     UpdateScreenSize();
 }
 

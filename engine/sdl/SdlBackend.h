@@ -58,6 +58,9 @@ private:
     std::unique_ptr<SdlAudioDevice> m_audio;
     SdlEventTranslator m_translator;
     SleepTimeout m_appliedSleep = SleepTimeout::SystemSetting;
+    // The window's size before it went full screen, to go back to.
+    int m_windowedWidth = 0;
+    int m_windowedHeight = 0;
 };
 
 } // namespace Oak

@@ -280,3 +280,16 @@ TEST_F(Renderer, GraphicsAreDrawnAfterLateUpdateAndBeforeTheEndOfTheFrame)
     RunFrames(2);
     EXPECT_THAT(calls, testing::ElementsAre("Update", "LateUpdate", "Draw", "EndOfFrame", "Update", "LateUpdate", "Draw", "EndOfFrame"));
 }
+
+TEST_F(Renderer, TheFullscreenToggleFillsTheDisplayAndComesBack)
+{
+    Backend().ToggleFullscreen();
+    RunFrames(2);
+    // The private display is 1920 by 1080.
+    EXPECT_EQ(Oak::Screen::Width(), 1920);
+    EXPECT_EQ(Oak::Screen::Height(), 1080);
+    Backend().ToggleFullscreen();
+    RunFrames(2);
+    EXPECT_EQ(Oak::Screen::Width(), WIDTH);
+    EXPECT_EQ(Oak::Screen::Height(), HEIGHT);
+}
