@@ -231,8 +231,9 @@ TEST_P(RealServer, ARestoreFrameSentFromAWorkerWhileTheMainThreadSendsInputArriv
     ASSERT_TRUE(RunUntil([&] { return CountOf(Received(), ID::RequestRestoreFrame) == 1; })) << server.Output();
 
     // Ann's worker sends the restore frame while her main thread sends input.
-    auto now = static_cast<double>(ClockTicks::UtcNow() - Manager().ServerToLocalTime(room.roomStartTime));
-    auto step = static_cast<std::int32_t>(now / ClockTicks::PER_SECOND * 60);
+    // Half a second ahead of the room's clock: a step of 0 would mean "no saved state".
+    auto sinceStart = static_cast<double>(ClockTicks::UtcNow() - Manager().ServerToLocalTime(room.roomStartTime));
+    auto step = static_cast<std::int32_t>(sinceStart / ClockTicks::PER_SECOND * 60) + 30;
     Kestrel::RestoreFrame restore;
     restore.step = step;
     restore.data.resize(300 * 1024);
