@@ -21,7 +21,7 @@ public:
         Add({owner, KeyOf(method), [owner, method](Args... args) { (owner->*method)(std::forward<Args>(args)...); }});
     }
 
-    // A handler that only a call of Clear removes.
+    // A handler with no owner, which stays attached.
     void Attach(std::function<void(Args...)> handler) { Add({nullptr, {}, std::move(handler)}); }
 
     template <class Owner>
@@ -53,12 +53,6 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_entries.empty();
-    }
-
-    void Clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_entries.clear();
     }
 
 private:

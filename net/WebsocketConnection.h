@@ -50,10 +50,13 @@ public:
         if (m_finished || m_closing) {
             return;
         }
-        m_closing = true;
         if (!m_started) {
-            Finish();
-        } else if (m_open) {
+            // Nothing was attempted, so nothing is reported.
+            m_started = m_finished = true;
+            return;
+        }
+        m_closing = true;
+        if (m_open) {
             m_websocket.async_close(boost::beast::websocket::close_code::normal, Bind(&WebsocketConnection::OnClosed));
         } else {
             // The pending step ends with operation_aborted, which Fail takes as ours.

@@ -83,20 +83,26 @@ protected:
 
     int PeerConnects() const { return m_enet ? m_enet->connects.load() : m_websocket->connects.load(); }
 
+    // A transport of the fixture's kind, connected, with the recorder listening.
+    void Open()
+    {
+        transport = MakeTransport();
+        recorder.Listen(*transport);
+        transport->Connect();
+        ASSERT_TRUE(Await([&] { return recorder.opens == 1 && PeerConnects() == 1; }));
+    }
+
     std::unique_ptr<KestrelTest::EnetTestPeer> m_enet;
     std::unique_ptr<KestrelTest::WebsocketTestPeer> m_websocket;
+    CommsRecorder recorder;
+    std::unique_ptr<Kestrel::CommsBase> transport;
 };
 
 } // namespace
 
 TEST_P(TransportTest, MessagesTravelBothWaysWholeAndInOrderAndArriveOnTheTransportsThread)
 {
-    CommsRecorder recorder;
-    auto transport = MakeTransport();
-    recorder.Listen(*transport);
-    transport->Connect();
-    ASSERT_TRUE(Await([&] { return recorder.opens == 1 && PeerConnects() == 1; }));
-
+    Open();
     transport->SendMessage(Message(Kestrel::ID::QueryRoomList, 1));
     transport->SendMessage(Message(Kestrel::ID::CreateRoom, 40));
     ASSERT_TRUE(Await([&] { return PeerReceived().Count() == 2; }));
@@ -115,8 +121,7 @@ TEST_P(TransportTest, MessagesTravelBothWaysWholeAndInOrderAndArriveOnTheTranspo
 
 TEST_P(TransportTest, SendsBeforeTheOpenAreDroppedWithoutAReport)
 {
-    CommsRecorder recorder;
-    auto transport = MakeTransport();
+    transport = MakeTransport();
     recorder.Listen(*transport);
     transport->SendMessage(Message(Kestrel::ID::LeaveGame, 1));
     transport->Connect();
@@ -132,26 +137,22 @@ TEST_P(TransportTest, SendsBeforeTheOpenAreDroppedWithoutAReport)
 TEST_P(TransportTest, AClosedConnectionReportsOnCloseOnceWhicheverSideClosesIt)
 {
     for (bool serverCloses : {true, false}) {
-        CommsRecorder recorder;
-        auto transport = MakeTransport();
-        recorder.Listen(*transport);
-        transport->Connect();
-        ASSERT_TRUE(Await([&] { return recorder.opens == 1; }));
-        serverCloses ? PeerCloses() : transport->Close();
-        ASSERT_TRUE(Await([&] { return recorder.closes == 1; })) << (serverCloses ? "server" : "client");
-        transport->SendMessage(Message(Kestrel::ID::QueryRoomList, 1));
-        transport.reset();
-        EXPECT_EQ(recorder.Events(), (std::vector<std::string>{"open", "close"})) << (serverCloses ? "server" : "client");
+        CommsRecorder closing;
+        auto connection = MakeTransport();
+        closing.Listen(*connection);
+        connection->Connect();
+        ASSERT_TRUE(Await([&] { return closing.opens == 1; }));
+        serverCloses ? PeerCloses() : connection->Close();
+        ASSERT_TRUE(Await([&] { return closing.closes == 1; })) << (serverCloses ? "server" : "client");
+        connection->SendMessage(Message(Kestrel::ID::QueryRoomList, 1));
+        connection.reset();
+        EXPECT_EQ(closing.Events(), (std::vector<std::string>{"open", "close"})) << (serverCloses ? "server" : "client");
     }
 }
 
 TEST_P(TransportTest, AnEmptyPayloadIsNotHandedUp)
 {
-    CommsRecorder recorder;
-    auto transport = MakeTransport();
-    recorder.Listen(*transport);
-    transport->Connect();
-    ASSERT_TRUE(Await([&] { return recorder.opens == 1; }));
+    Open();
     PeerSends({});
     PeerSends({Kestrel::ID::NoRoomsFound});
     ASSERT_TRUE(Await([&] { return recorder.MessageCount() == 1; }));
@@ -160,11 +161,7 @@ TEST_P(TransportTest, AnEmptyPayloadIsNotHandedUp)
 
 TEST_P(TransportTest, ARestoreFrameSentFromAWorkerWhileTheMainThreadSendsArrivesWhole)
 {
-    CommsRecorder recorder;
-    auto transport = MakeTransport();
-    recorder.Listen(*transport);
-    transport->Connect();
-    ASSERT_TRUE(Await([&] { return recorder.opens == 1; }));
+    Open();
     Bytes restoreFrame = Message(Kestrel::ID::RestoreFrame, RESTORE_FRAME_SIZE);
     constexpr int SMALL = 300;
     std::thread worker([&] { transport->SendMessage(restoreFrame); });
