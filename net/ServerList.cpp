@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 namespace Kestrel {
@@ -120,25 +121,57 @@ ServerConfig EntryFrom(const Json& entry)
     return config;
 }
 
-// nlohmann's text after its own "... at line L, column C: " prefix.
-std::string SyntaxProblem(const Json::parse_error& error)
-{
-    std::string what = error.what();
-    std::size_t column = what.find("column ");
-    std::size_t start = column == std::string::npos ? std::string::npos : what.find(": ", column);
-    return start == std::string::npos ? what : what.substr(start + 2);
-}
+// Reads the text through without building anything, for where the first error is:
+// nlohmann reports a number too large for a double as well as a syntax error there.
+class ErrorFinder : public nlohmann::json_sax<Json> {
+public:
+    std::optional<std::size_t> position;
+    std::string problem;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+
+    bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& error) override
+    {
+        position = at;
+        problem = WithoutPrefix(error.what());
+        return false;
+    }
+
+private:
+    // nlohmann's text after its own "[json.exception.name] " and "... column C: " prefixes.
+    static std::string WithoutPrefix(const std::string& what)
+    {
+        std::size_t column = what.find("column ");
+        if (std::size_t start = what.find(": ", column); column != std::string::npos && start != std::string::npos) {
+            return what.substr(start + 2);
+        }
+        std::size_t name = what.find("] ");
+        return name == std::string::npos ? what : what.substr(name + 2);
+    }
+};
 
 } // namespace
 
 ServerList::Parsed ServerList::Parse(std::string_view text)
 {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        return {{}, "line " + std::to_string(LineAt(text, error.byte == 0 ? 0 : error.byte - 1)) + ": " + SyntaxProblem(error)};
+    ErrorFinder finder;
+    Json::sax_parse(text, &finder);
+    if (finder.position) {
+        std::size_t at = *finder.position == 0 ? 0 : *finder.position - 1;
+        return {{}, "line " + std::to_string(LineAt(text, at)) + ": " + finder.problem};
     }
+    Json document = Json::parse(text);
     if (!document.is_array()) {
         return {{}, "line 1: the list must be an array of entries"};
     }

@@ -19,7 +19,7 @@ struct WebsocketClient::Connection {
     using Plain = WebsocketConnection<boost::beast::tcp_stream>;
     using Secure = WebsocketConnection<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
 
-    Connection(const std::string& url, WebsocketEvents events) : events(std::move(events)), text(url)
+    Connection(const std::string& url, WebsocketEvents events) : events(std::move(events)), url(url)
     {
         SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
         tls.set_verify_mode(asio::ssl::verify_peer);
@@ -57,7 +57,7 @@ struct WebsocketClient::Connection {
     }
 
     WebsocketEvents events;
-    std::string text;
+    std::string url;
     asio::io_context context;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
     asio::ssl::context tls{asio::ssl::context::tls_client};
@@ -76,7 +76,7 @@ void WebsocketClient::ConnectAsync()
 {
     if (std::holds_alternative<std::monostate>(m_connection->stream)) {
         asio::post(m_connection->context, [connection = m_connection.get()] {
-            connection->events.error("Not a WebSocket URL: " + connection->text);
+            connection->events.error("Not a WebSocket URL: " + connection->url);
             connection->events.close();
         });
         return;

@@ -116,6 +116,7 @@ TEST(ServerList, EachProblemNamesTheLineOfTheEntryOrOfTheSyntaxError)
              Case{"{\"servers\": []}", "line 1: the list must be an array of entries"},
              Case{"[\n" + good + "\n  \"{[\\\"\" x", "line 3: syntax error while parsing array - unexpected string literal; expected ']'"},
              Case{"", "line 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+             Case{"[\n 1e999]", "line 2: number overflow parsing '1e999'"},
          }) {
         ServerList::Parsed parsed = ServerList::Parse(c.text);
         EXPECT_EQ(parsed.error, c.error) << c.text;
