@@ -21,18 +21,9 @@ TEST(BootScene, TheLoaderBootsIntoTheLongLivedSingletons)
     ASSERT_NE(EventManager::Instance(), nullptr);
     EXPECT_EQ(&EventManager::Instance()->GetGameObject().GetScene(), &boot);
     EXPECT_NE(boot.GetRoot(0).GetComponent<BootLoader>(), nullptr);
-}
-
-TEST(BootScene, HoldsTheServerManagerWithTheServerListLoaded)
-{
-    Oak::TestHost host;
-    SceneRegistry::RegisterAll(host.Scenes());
-    KestrelLoader::ForceRestart();
-    host.Scenes().LoadSceneAsync(LoaderScene::NAME);
-    ASSERT_TRUE(host.RunUntil([&] { return host.Scenes().IsLoaded(BootScene::NAME); }, 60));
     ServerManager* manager = ServerManager::Instance();
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(&manager->GetGameObject().GetScene(), host.Scenes().GetSceneByName(BootScene::NAME));
+    EXPECT_EQ(&manager->GetGameObject().GetScene(), &boot);
     EXPECT_EQ(manager->GetServerList().size(), 2u) << "the bundled list";
     EXPECT_EQ(manager->GetServerState(), Kestrel::ServerState::Disconnected);
 }
