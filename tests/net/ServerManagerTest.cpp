@@ -263,6 +263,8 @@ TEST_F(ServerManagerTest, GoingOfflineWhileConnectingStaysOfflineWhateverTheTran
     Log().AttachAll(Manager());
     Manager().Connect(UdpAddress(peer), ServerType::ReliableUdp);
     ASSERT_TRUE(KestrelTest::Await([&] { return peer.connects == 1; }));
+    // Not a wait for something the test checks: it gives the transport's open time to
+    // reach the manager's queue first, the case this test is about.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Manager().SetOfflineMode();
     ASSERT_TRUE(RunUntil([&] { return Log().Has("closed"); }));
@@ -303,8 +305,7 @@ TEST_F(ServerManagerTest, ConnectingAgainReplacesTheTransportAndTheOldOnesCloseI
     ASSERT_TRUE(RunUntil([&] { return Manager().IsConnected(); }));
     host.RunFrames(5);
     EXPECT_EQ(Log().events, std::vector<std::string>{"opened"});
-    EXPECT_EQ(first.disconnects, 1);
-    EXPECT_EQ(second.connects, 1);
+    EXPECT_TRUE(KestrelTest::Await([&] { return first.disconnects == 1 && second.connects == 1; }));
 }
 
 TEST_F(ServerManagerTest, ClientNamesAndTheDecimalTextOfAnUnknownOne)
