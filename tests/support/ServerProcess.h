@@ -1,0 +1,45 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace KestrelTest {
+
+// Starts the build's kestrel-server on free loopback ports and stops it at the end.
+class ServerProcess {
+public:
+    struct Options {
+        std::vector<std::string> extraArguments;
+    };
+
+    explicit ServerProcess(Options options = {}); // waits until the server listens
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    ~ServerProcess(); // SIGTERM, then waits
+
+    std::uint16_t UdpPort() const;
+    std::uint16_t WebSocketPort() const;
+    void Stop();                // SIGTERM and wait: for tests of a server that goes away
+    std::string Output() const; // what it printed so far
+
+private:
+    void ReadOutput(int fd);
+    void WaitUntilListening();
+    void Reap();
+
+    pid_t m_pid = -1;
+    std::uint16_t m_udpPort = 0;
+    std::uint16_t m_webSocketPort = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_output;
+    bool m_outputEnded = false;
+    std::thread m_reader;
+};
+
+} // namespace KestrelTest
