@@ -14,6 +14,10 @@ std::optional<WebSocketListener::Tls> TlsOf(const ServerSettings& settings)
     return WebSocketListener::Tls{settings.certificateFile, settings.keyFile};
 }
 
+// ENet peers beyond the client limit, so that a connection over the limit is closed at
+// once (the lobby refuses it) rather than left unanswered.
+constexpr std::size_t SPARE_ENET_PEERS = 16;
+
 // A client that has this much waiting for it over WebSocket is not reading: it is dropped.
 std::size_t MaxQueued(std::size_t maxOutgoing)
 {
@@ -26,7 +30,7 @@ Server::Server(const ServerSettings& settings, ServerLog& log)
     : m_settings(settings)
     , m_log(log)
     , m_lobby(settings.limits, *this, m_clock, [&log](const std::string& line) { log.Line(line); })
-    , m_enet(settings.bindAddress, settings.udpPort, std::size_t(settings.limits.maxClients),
+    , m_enet(settings.bindAddress, settings.udpPort, std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS,
           std::max(Lobby::MAX_RESTORE_FRAME_MESSAGE, m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
     , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings), Lobby::MAX_RESTORE_FRAME_MESSAGE,
           MaxQueued(m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)

@@ -5,6 +5,7 @@ namespace KestrelTest {
 namespace {
 
 constexpr std::size_t CHANNELS = 2;
+constexpr enet_uint32 SERVICE_MS = 2;
 
 } // namespace
 
@@ -20,11 +21,13 @@ EnetTestClient::EnetTestClient(std::uint16_t port, enet_uint32 connectData, enet
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = port;
     m_peer = enet_host_connect(m_host, &address, CHANNELS, connectData);
-    auto deadline = std::chrono::steady_clock::now() + WAIT;
-    while (!m_connected && !m_closed && std::chrono::steady_clock::now() < deadline) {
-        Service(std::chrono::milliseconds(50));
-    }
-    if (!m_connected) {
+    m_thread = std::thread([this] { Run(); });
+    std::unique_lock lock(m_mutex);
+    // The server may close a connection at once: having been connected is what counts.
+    if (!m_stateChanged.wait_for(lock, WAIT, [this] { return m_state != State::Connecting; }) || !m_wasConnected) {
+        lock.unlock();
+        m_stopping = true;
+        m_thread.join();
         enet_host_destroy(m_host);
         throw std::runtime_error("could not connect over ENet");
     }
@@ -32,82 +35,121 @@ EnetTestClient::EnetTestClient(std::uint16_t port, enet_uint32 connectData, enet
 
 EnetTestClient::~EnetTestClient()
 {
-    if (!m_closed) {
-        enet_peer_reset(m_peer);
-    }
+    m_stopping = true;
+    m_thread.join();
     enet_host_destroy(m_host);
 }
 
 void EnetTestClient::SendBytes(std::vector<std::uint8_t> bytes)
 {
-    enet_uint32 flags = m_channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (enet_peer_send(m_peer, m_channel, packet) != 0) {
-        enet_packet_destroy(packet);
-        throw std::runtime_error("ENet refused to send");
-    }
-    enet_host_flush(m_host);
+    std::lock_guard lock(m_mutex);
+    m_outgoing.push_back(std::move(bytes));
 }
 
 std::optional<std::vector<std::uint8_t>> EnetTestClient::ReceiveBytes(std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (m_received.empty() && !m_closed) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        Service(left);
-    }
-    if (m_received.empty()) {
-        return std::nullopt;
-    }
-    auto bytes = std::move(m_received.front());
-    m_received.pop_front();
-    return bytes;
+    return m_received.WaitPopFor(timeout);
 }
 
 bool EnetTestClient::WaitClosed(std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!m_closed && std::chrono::steady_clock::now() < deadline) {
-        Service(std::chrono::milliseconds(50));
-    }
-    return m_closed;
+    std::unique_lock lock(m_mutex);
+    return m_stateChanged.wait_for(lock, timeout, [this] { return m_state == State::Closed; });
 }
 
 void EnetTestClient::Close()
 {
-    if (m_closed) {
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closeRequested = true;
     }
+    WaitClosed(WAIT);
+}
+
+void EnetTestClient::Run()
+{
+    bool disconnecting = false;
+    while (!m_stopping) {
+        SendQueued();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closeRequested && !disconnecting && m_state == State::Connected) {
+                enet_peer_disconnect_later(m_peer, 0);
+                disconnecting = true;
+            }
+        }
+        ENetEvent event;
+        if (enet_host_service(m_host, &event, SERVICE_MS) > 0) {
+            Handle(event);
+        }
+    }
+    SayGoodbye();
+}
+
+void EnetTestClient::SayGoodbye()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Connected) {
+            return;
+        }
+    }
+    // So that the server sees the client go at once rather than after ENet's timeout.
     enet_peer_disconnect(m_peer, 0);
-    if (!WaitClosed(WAIT)) {
-        enet_peer_reset(m_peer);
-        m_closed = true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    ENetEvent event;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (enet_host_service(m_host, &event, SERVICE_MS) > 0) {
+            Handle(event);
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                return;
+            }
+        }
+    }
+    enet_peer_reset(m_peer);
+}
+
+void EnetTestClient::SendQueued()
+{
+    std::vector<std::vector<std::uint8_t>> outgoing;
+    {
+        std::lock_guard lock(m_mutex);
+        outgoing.swap(m_outgoing);
+    }
+    for (const auto& bytes : outgoing) {
+        enet_uint32 flags = m_channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0;
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+        if (enet_peer_send(m_peer, m_channel, packet) != 0) {
+            enet_packet_destroy(packet);
+        }
     }
 }
 
-void EnetTestClient::Service(std::chrono::milliseconds timeout)
+void EnetTestClient::Handle(const ENetEvent& event)
 {
-    ENetEvent event;
-    if (enet_host_service(m_host, &event, enet_uint32(timeout.count())) <= 0) {
-        return;
-    }
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        m_connected = true;
+        SetState(State::Connected);
         break;
     case ENET_EVENT_TYPE_RECEIVE:
-        m_received.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
+        m_received.Push(std::vector<std::uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength));
         enet_packet_destroy(event.packet);
         break;
     case ENET_EVENT_TYPE_DISCONNECT:
-        m_closed = true;
+        m_received.Close();
+        SetState(State::Closed);
         break;
     case ENET_EVENT_TYPE_NONE:
         break;
     }
+}
+
+void EnetTestClient::SetState(State state)
+{
+    std::lock_guard lock(m_mutex);
+    m_state = state;
+    m_wasConnected = m_wasConnected || state == State::Connected;
+    m_stateChanged.notify_all();
 }
 
 } // namespace KestrelTest

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "engine/ThreadSafeQueue.h"
 #include "net/ID.h"
 #include "tests/server/TestClient.h"
 
 #include <enet/enet.h>
 
-#include <deque>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace KestrelTest {
 
-// A test client over reliable UDP: an ENet host of its own, serviced while it waits.
+// A test client over reliable UDP: an ENet host of its own, serviced on a thread of its
+// own so that long messages keep flowing while the test waits on another client.
 class EnetTestClient : public TestClient {
 public:
     // Connects and waits until ENet says it is connected; throws when it does not.
@@ -27,15 +32,26 @@ public:
     void Close() override;
 
 private:
-    // Services the host once, waiting up to `timeout`.
-    void Service(std::chrono::milliseconds timeout);
+    enum class State { Connecting, Connected, Closed };
+
+    void Run();
+    void SendQueued();
+    void Handle(const ENetEvent& event);
+    void SetState(State state);
+    void SayGoodbye();
 
     ENetHost* m_host = nullptr;
     ENetPeer* m_peer = nullptr;
     enet_uint8 m_channel;
-    bool m_connected = false;
-    bool m_closed = false;
-    std::deque<std::vector<std::uint8_t>> m_received;
+    std::mutex m_mutex;
+    std::condition_variable m_stateChanged;
+    State m_state = State::Connecting;
+    bool m_wasConnected = false;
+    std::vector<std::vector<std::uint8_t>> m_outgoing;
+    bool m_closeRequested = false;
+    std::atomic<bool> m_stopping{false};
+    Oak::ThreadSafeQueue<std::vector<std::uint8_t>> m_received;
+    std::thread m_thread;
 };
 
 } // namespace KestrelTest

@@ -27,12 +27,11 @@ void TestClient::ExpectBare(std::uint8_t id)
 
 void TestClient::ExpectNothingPending()
 {
-    HeartBeat beat;
-    beat.clientTimestamp = 0x5EED;
-    Send(beat);
-    auto reply = Expect<HeartBeatReply>();
-    if (reply.clientTimestamp != beat.clientTimestamp) {
-        throw std::runtime_error("the heartbeat reply does not echo the heartbeat");
+    // The room list changes nothing on the server, unlike a heartbeat's latency.
+    SendBare(ID::QueryRoomList);
+    auto id = IdOf(Next());
+    if (id != ID::NoRoomsFound && id != ID::RoomDefinition) {
+        throw std::runtime_error("expected the room list, got message " + std::to_string(id));
     }
 }
 
@@ -63,7 +62,7 @@ JoinRoomSuccess TestClient::JoinRoom(std::int32_t roomId)
 SpectatorToPlayer TestClient::TakeSlot(std::int32_t slot)
 {
     Send(TryTakeSlot{{}, slot});
-    return Expect<SpectatorToPlayer>();
+    return SkipTo<SpectatorToPlayer>();
 }
 
 } // namespace KestrelTest

@@ -50,10 +50,21 @@ public:
         throw std::runtime_error("expected message " + std::to_string(Message::MESSAGE_ID) + ", got "
             + std::to_string(IdOf(message)));
     }
+    // The next message of type `Message`, passing over any others.
+    template <class Message>
+    Message SkipTo()
+    {
+        for (;;) {
+            Kestrel::AnyMessage message = Next();
+            if (auto* wanted = std::get_if<Message>(&message)) {
+                return *wanted;
+            }
+        }
+    }
     // The next message, which must be the fieldless message `id`.
     void ExpectBare(std::uint8_t id);
-    // Proves that nothing else is on its way: the reply to a heartbeat sent now is the
-    // next message, since the server answers each client in order.
+    // Proves that nothing else is on its way: the answer to a room-list query sent now is
+    // the next message, since the server answers each client in order.
     void ExpectNothingPending();
 
     // Sends NewConnection and returns the client id of the ConfirmedConnection.
@@ -61,7 +72,8 @@ public:
     // Creates a room for a two-player game and returns its JoinRoomSuccess.
     Kestrel::JoinRoomSuccess CreateRoom(const std::string& romName = "sf2", std::uint8_t maxPlayers = 2);
     Kestrel::JoinRoomSuccess JoinRoom(std::int32_t roomId);
-    // Takes the slot and returns the SpectatorToPlayer that says so.
+    // Takes the slot and returns the SpectatorToPlayer that says so, passing over what
+    // came before it.
     Kestrel::SpectatorToPlayer TakeSlot(std::int32_t slot);
 };
 
