@@ -193,13 +193,14 @@ bool Lobby::IsConsistent() const
             return false;
         }
     }
-    for (const auto& [roomId, room] : m_rooms) {
+    for (const auto& [roomId, owned] : m_rooms) {
+        const Room* room = owned.get();
         const auto& members = room->Members();
         auto isMember = [&](const Client* c) { return std::find(members.begin(), members.end(), c) != members.end(); };
         if (room->IsEmpty() || room->RoomId() != roomId || room->PlayerCount() > room->MaxPlayers()) {
             return false;
         }
-        if (std::any_of(members.begin(), members.end(), [&](const Client* c) { return c->CurrentRoom() != room.get(); })
+        if (std::any_of(members.begin(), members.end(), [&](const Client* c) { return c->CurrentRoom() != room; })
             || !std::all_of(room->Waiting().begin(), room->Waiting().end(), isMember)
             || (room->AskedSupplier() && !isMember(room->AskedSupplier()))) {
             return false;

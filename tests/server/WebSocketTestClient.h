@@ -3,6 +3,10 @@
 #include "engine/ThreadSafeQueue.h"
 #include "tests/server/TestClient.h"
 
+// Boost 1.74's HTTP response parser trips a false maybe-uninitialized warning of GCC 12
+// in optimised sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -11,6 +15,7 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#pragma GCC diagnostic pop
 
 #include <condition_variable>
 #include <deque>

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
+#include "tests/support/ChildProcess.h"
+
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <sys/types.h>
-#include <thread>
 #include <vector>
 
 namespace KestrelTest {
@@ -28,18 +27,9 @@ public:
     std::string Output() const; // what it printed so far
 
 private:
-    void ReadOutput(int fd);
-    void WaitUntilListening();
-    void Reap();
-
-    pid_t m_pid = -1;
+    std::unique_ptr<ChildProcess> m_process;
     std::uint16_t m_udpPort = 0;
     std::uint16_t m_webSocketPort = 0;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::string m_output;
-    bool m_outputEnded = false;
-    std::thread m_reader;
 };
 
 } // namespace KestrelTest
