@@ -7,6 +7,8 @@
 #include "engine/SystemClock.h"
 #include "engine/Time.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/sdl/DisplayUnavailable.h"
+#include "engine/sdl/SdlBackend.h"
 #include "input/OakInputManager.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
@@ -28,6 +30,18 @@ extern "C" void OnStopSignal(int)
     }
 }
 
+constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options)
+{
+    if (options.headless) {
+        return std::make_unique<Oak::HeadlessBackend>();
+    }
+    Oak::SdlBackend::Options window;
+    window.fontFile = FONT_FILE;
+    return std::make_unique<Oak::SdlBackend>(window);
+}
+
 std::string SceneNames(const Oak::SceneManager& scenes)
 {
     std::string names;
@@ -46,10 +60,14 @@ int KestrelApp::Run(const LaunchOptions& options)
     if (options.randomInput) {
         OakUtils::LogWarning("Random presses replace all input");
     }
-    if (!options.headless) {
-        OakUtils::LogWarning("This build has no window backend yet; running headless");
+    std::unique_ptr<Oak::Backend> backend;
+    try {
+        backend = MakeBackend(options);
+    } catch (const Oak::DisplayUnavailable& error) {
+        std::fprintf(stderr, "kestrel: %s\n", error.what());
+        return 1;
     }
-    Oak::Engine engine(std::make_unique<Oak::HeadlessBackend>(), std::make_shared<Oak::SystemClock>());
+    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
     SceneRegistry::RegisterAll(engine.Scenes());
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
 

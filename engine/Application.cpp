@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/OakUtils.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -86,6 +87,32 @@ std::shared_ptr<PreferenceStore> Application::SharedPreferences()
         state.preferences = std::make_shared<PreferenceStore>(PreferencesFile());
     }
     return state.preferences;
+}
+
+const std::filesystem::path& Application::AssetsFolder()
+{
+    static const std::filesystem::path folder = [] {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        std::vector<fs::path> candidates;
+        if (const char* given = std::getenv("KESTREL_ASSETS"); given && *given) {
+            candidates.emplace_back(given);
+        }
+        fs::path program = fs::read_symlink("/proc/self/exe", error);
+        if (!error) {
+            candidates.push_back(program.parent_path() / "assets");
+            candidates.push_back(program.parent_path() / ".." / "share" / "kestrel" / "assets");
+        }
+        candidates.emplace_back(KESTREL_SOURCE_ASSETS);
+        for (const fs::path& candidate : candidates) {
+            if (fs::is_directory(candidate, error)) {
+                return fs::weakly_canonical(candidate, error);
+            }
+        }
+        OakUtils::LogError("The program's assets folder is missing; set KESTREL_ASSETS to it");
+        return fs::path(KESTREL_SOURCE_ASSETS);
+    }();
+    return folder;
 }
 
 std::string_view Application::Version()

@@ -30,6 +30,11 @@ public:
 
     static std::string_view Version();
 
+    // Where the program's own files (shaders, the bundled server list, pictures) are:
+    // $KESTREL_ASSETS, else an "assets" folder beside the program or in ../share/kestrel,
+    // else the source tree's, for a program run from its build folder.
+    static const std::filesystem::path& AssetsFolder();
+
     // Frames per second the engine paces itself to; 0 or less runs as fast as it can.
     static int TargetFrameRate();
     static void SetTargetFrameRate(int framesPerSecond);

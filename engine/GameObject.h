@@ -63,6 +63,19 @@ public:
         return nullptr;
     }
 
+    // Every live component of type T on this object, in the order added.
+    template <class T>
+    std::vector<T*> GetComponents() const
+    {
+        std::vector<T*> found;
+        for (const auto& component : m_components) {
+            if (auto* match = dynamic_cast<T*>(component.get()); match && !component->IsDestroyed()) {
+                found.push_back(match);
+            }
+        }
+        return found;
+    }
+
     // The first component of type T on this object or a descendant.
     template <class T>
     T* GetComponentInChildren() const

@@ -1,5 +1,9 @@
 #include "engine/headless/HeadlessBackend.h"
 
+#include "engine/Engine.h"
+#include "engine/SceneRenderer.h"
+#include "engine/Screen.h"
+
 namespace Oak {
 
 void HeadlessBackend::PollEvents(std::vector<PlatformEvent>& events)
@@ -11,6 +15,13 @@ void HeadlessBackend::PollEvents(std::vector<PlatformEvent>& events)
     for (PlatformEvent& event : m_posted.TakeAll()) {
         events.push_back(std::move(event));
     }
+}
+
+void HeadlessBackend::Render()
+{
+    m_renderer.BeginFrame();
+    SceneRenderer::DrawScenes(Engine::Current().Scenes(), m_renderer, Screen::Bounds());
+    ++m_renderedFrames;
 }
 
 } // namespace Oak

@@ -2,6 +2,8 @@
 
 #include "engine/Backend.h"
 #include "engine/ThreadSafeQueue.h"
+#include "engine/headless/HeadlessRenderer.h"
+#include "engine/headless/SilentAudioDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +21,12 @@ public:
 
     const char* Name() const override { return "headless"; }
     void PollEvents(std::vector<PlatformEvent>& events) override;
-    void Render() override { ++m_renderedFrames; }
+    // Draws the scenes into the recording renderer, on a screen of Screen's size.
+    void Render() override;
+    Renderer& GetRenderer() override { return m_renderer; }
+    AudioDevice& GetAudio() override { return m_audio; }
+    HeadlessRenderer& GetHeadlessRenderer() { return m_renderer; }
+    SilentAudioDevice& GetSilentAudio() { return m_audio; }
 
     void SetEventSource(EventSource source) { m_source = std::move(source); }
     void Post(PlatformEvent event) { m_posted.Push(std::move(event)); }
@@ -27,6 +34,8 @@ public:
     std::int64_t RenderedFrames() const { return m_renderedFrames; }
 
 private:
+    HeadlessRenderer m_renderer;
+    SilentAudioDevice m_audio;
     EventSource m_source;
     ThreadSafeQueue<PlatformEvent> m_posted;
     std::int64_t m_polls = 0;

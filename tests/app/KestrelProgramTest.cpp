@@ -44,3 +44,13 @@ TEST(KestrelProgram, HelpAndVersionPrintAndExitZero)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("kestrel ", 0), 0u);
 }
+
+TEST(KestrelProgram, WithoutADisplayItSaysSoAndPointsToHeadless)
+{
+    KestrelTest::TempFolder data;
+    auto result = RunProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy", KESTREL_PROGRAM, "--frames", "5",
+                                              "--data-dir", data.Path().string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Cannot open a window"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("--headless"), std::string::npos);
+}
