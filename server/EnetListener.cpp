@@ -17,6 +17,10 @@ namespace {
 // ENet keeps its own timers (resends, pings), so it is serviced at least this often.
 constexpr int SERVICE_INTERVAL_MS = 10;
 constexpr auto GOODBYE_TIME = std::chrono::milliseconds(500);
+// Room for a burst from many clients; ENet's own 256 KiB overflow with a thousand
+// clients, and each datagram lost there is resent only after a round-trip timeout. The
+// system caps it (net.core.rmem_max).
+constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
 
 ConnectionId ConnectionOf(const ENetPeer& peer)
 {
@@ -49,6 +53,8 @@ EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, s
         throw std::runtime_error("cannot listen on udp port " + std::to_string(port) + " of " + bindAddress);
     }
     m_host->maximumPacketSize = maxMessage;
+    enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
+    enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
     m_host->intercept = &EnetListener::Intercept;
     ENetAddress bound{};
     enet_socket_get_address(m_host->socket, &bound);
@@ -142,8 +148,11 @@ void EnetListener::SendOutgoing()
 
 void EnetListener::ServiceHost()
 {
+    // One service round sends and receives for every peer; the events it gathered are
+    // then taken one by one without another round each.
     ENetEvent event;
-    while (enet_host_service(m_host, &event, 0) > 0) {
+    int result = enet_host_service(m_host, &event, 0);
+    while (result > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             Opened(*event.peer, event.data);
@@ -158,6 +167,10 @@ void EnetListener::ServiceHost()
         case ENET_EVENT_TYPE_NONE:
             break;
         }
+        result = enet_host_check_events(m_host, &event);
+    }
+    if (!m_gathered.empty()) {
+        m_events.Push(std::exchange(m_gathered, {}));
     }
 }
 
@@ -172,7 +185,7 @@ void EnetListener::Opened(ENetPeer& peer, enet_uint32 connectData)
     event.connection = connection;
     event.origin = OriginOf(peer);
     event.keyAccepted = connectData == static_cast<enet_uint32>(Kestrel::ID::APIKey);
-    m_events.Push(std::move(event));
+    m_gathered.push_back(std::move(event));
 }
 
 void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
@@ -184,7 +197,7 @@ void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
     event.kind = NetEvent::Kind::Message;
     event.connection = ConnectionOf(peer);
     event.bytes.assign(packet.data, packet.data + packet.dataLength);
-    m_events.Push(std::move(event));
+    m_gathered.push_back(std::move(event));
 }
 
 void EnetListener::Closed(ENetPeer& peer)
@@ -197,7 +210,7 @@ void EnetListener::Closed(ENetPeer& peer)
     event.connection = ConnectionOf(peer);
     m_peers.erase(event.connection);
     peer.data = nullptr;
-    m_events.Push(std::move(event));
+    m_gathered.push_back(std::move(event));
 }
 
 void EnetListener::SayGoodbye()

@@ -67,6 +67,7 @@ private:
     std::vector<Outgoing> m_outgoing;
     // Network thread only.
     std::unordered_map<ConnectionId, ENetPeer*> m_peers;
+    std::vector<NetEvent> m_gathered;
     ProbeResponder m_probes;
     std::thread m_thread;
 

@@ -28,6 +28,7 @@ struct NetEvent {
     std::vector<std::uint8_t> bytes;
 };
 
-using EventQueue = Oak::ThreadSafeQueue<NetEvent>;
+// Events travel in batches: a listener hands over what one round of its work gathered.
+using EventQueue = Oak::ThreadSafeQueue<std::vector<NetEvent>>;
 
 } // namespace KestrelServer

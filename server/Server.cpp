@@ -52,10 +52,14 @@ void Server::Run(const std::function<bool()>& stopRequested)
     auto nextTick = std::chrono::steady_clock::now() + TICK_INTERVAL;
     auto nextCounters = std::chrono::steady_clock::now() + m_settings.countersInterval;
     while (!stopRequested()) {
-        if (auto event = m_events.WaitPopFor(TICK_INTERVAL)) {
-            Handle(*event);
-            for (NetEvent& more : m_events.TakeAll()) {
-                Handle(more);
+        if (auto batch = m_events.WaitPopFor(TICK_INTERVAL)) {
+            for (NetEvent& event : *batch) {
+                Handle(event);
+            }
+            for (auto& more : m_events.TakeAll()) {
+                for (NetEvent& event : more) {
+                    Handle(event);
+                }
             }
         }
         auto now = std::chrono::steady_clock::now();

@@ -120,7 +120,7 @@ void WebSocketListener::SessionOpened(ConnectionId connection, std::string origi
     event.transport = this;
     event.connection = connection;
     event.origin = std::move(origin);
-    m_events.Push(std::move(event));
+    m_events.Push({std::move(event)});
 }
 
 void WebSocketListener::SessionReceived(ConnectionId connection, std::vector<std::uint8_t> message)
@@ -129,7 +129,7 @@ void WebSocketListener::SessionReceived(ConnectionId connection, std::vector<std
     event.kind = NetEvent::Kind::Message;
     event.connection = connection;
     event.bytes = std::move(message);
-    m_events.Push(std::move(event));
+    m_events.Push({std::move(event)});
 }
 
 void WebSocketListener::SessionOversized(ConnectionId connection)
@@ -153,7 +153,7 @@ void WebSocketListener::Push(NetEvent::Kind kind, ConnectionId connection)
     NetEvent event;
     event.kind = kind;
     event.connection = connection;
-    m_events.Push(std::move(event));
+    m_events.Push({std::move(event)});
 }
 
 void WebSocketListener::Accept()
