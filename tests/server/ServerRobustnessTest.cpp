@@ -1,10 +1,12 @@
 // The real server's robustness, limits, ping probe, command line, TLS, log and shutdown.
 #include "net/PingProbe.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempFolder.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -240,4 +242,13 @@ TEST(ServerProgram, APortInUseIsAClearErrorAtStart)
     auto ws = RunServer({"--bind", "127.0.0.1", "--udp-port", "0", "--ws-port", std::to_string(server.WebSocketPort())});
     EXPECT_EQ(ws.status, 1);
     EXPECT_NE(ws.err.find("cannot listen on ws port"), std::string::npos) << ws.err;
+}
+
+TEST(ServerProgram, SigintStopsItCleanlyToo)
+{
+    ChildProcess server(KESTREL_SERVER_PROGRAM, {"--bind", "127.0.0.1", "--udp-port", "0", "--ws-port", "0"});
+    ASSERT_FALSE(server.WaitForLine("kestrel-server: listening on udp", std::chrono::seconds(60)).empty());
+    ::kill(server.Pid(), SIGINT);
+    EXPECT_FALSE(server.WaitForLine("counters:", std::chrono::seconds(60)).empty()) << server.Output();
+    EXPECT_NE(server.Output().find("stopping"), std::string::npos);
 }
