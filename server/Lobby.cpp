@@ -3,7 +3,6 @@
 #include "server/NameRules.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace KestrelServer {
 
@@ -36,7 +35,7 @@ std::string Quoted(const std::string& text)
 
 } // namespace
 
-// A message only the server sends, or one the server has no use for from a client.
+// A message only the server sends.
 template <class Message>
 void Lobby::Handle(Client& client, const Message&)
 {
@@ -129,20 +128,16 @@ void Lobby::Disconnect(ConnectionId connection)
 void Lobby::Tick()
 {
     auto now = m_clock.SteadyNow();
-    std::vector<Client*> late;
-    std::vector<Client*> silent;
+    std::vector<std::pair<Client*, const char*>> expired;
     for (const auto& [connection, client] : m_clients) {
         if (!client->IsIntroduced() && now - client->ConnectedAt() > INTRODUCTION_TIMEOUT) {
-            late.push_back(client.get());
+            expired.emplace_back(client.get(), "no NewConnection in time");
         } else if (client->IsIntroduced() && now - client->LastHeard() > SILENCE_TIMEOUT) {
-            silent.push_back(client.get());
+            expired.emplace_back(client.get(), "silent for too long");
         }
     }
-    for (Client* client : late) {
-        Drop(*client, "no NewConnection in time");
-    }
-    for (Client* client : silent) {
-        Drop(*client, "silent for too long");
+    for (auto [client, reason] : expired) {
+        Drop(*client, reason);
     }
     for (const auto& [roomId, room] : m_rooms) {
         if (room->AskDeadline() && now >= *room->AskDeadline()) {

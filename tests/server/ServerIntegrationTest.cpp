@@ -10,6 +10,21 @@ namespace {
 class ServerFlow : public ServerFixture {
 protected:
     InputSync Input(std::int32_t step, std::uint8_t slot, std::uint16_t word) { return InputSync{{}, {step, slot, word}}; }
+
+    // Ann offers restore frames in her room; Bob joins and asks for launch data, and Ann
+    // has just been asked for a restore frame.
+    std::pair<std::unique_ptr<TestClient>, std::unique_ptr<TestClient>> SupplierAskedForJoiner()
+    {
+        auto ann = Introduced("Ann");
+        auto bob = Introduced("Bob");
+        auto room = ann->CreateRoom();
+        ann->SendBare(ID::LaunchDataReady);
+        bob->JoinRoom(room.roomID);
+        bob->SendBare(ID::RequestLaunchData);
+        ann->SkipTo<SpectatorJoined>();
+        ann->ExpectBare(ID::RequestRestoreFrame);
+        return {std::move(ann), std::move(bob)};
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, ServerFlow, ::testing::Values(TransportKind::Enet, TransportKind::WebSocket),
@@ -216,14 +231,7 @@ TEST_P(ServerFlow, WithoutASupplierALateJoinerStartsFromStepZeroWithTheWholeHist
 TEST_P(ServerFlow, ASupplierThatDoesNotAnswerIsPassedOverAfterTheTimeout)
 {
     Restart({"--supplier-timeout-ms", "200"});
-    auto ann = Introduced("Ann");
-    auto bob = Introduced("Bob");
-    auto room = ann->CreateRoom();
-    ann->SendBare(ID::LaunchDataReady);
-    bob->JoinRoom(room.roomID);
-    bob->SendBare(ID::RequestLaunchData);
-    ann->SkipTo<SpectatorJoined>();
-    ann->ExpectBare(ID::RequestRestoreFrame);
+    auto [ann, bob] = SupplierAskedForJoiner();
     auto launch = bob->Expect<LaunchDataSync>();
     EXPECT_EQ(launch.restoreStep, 0);
     EXPECT_TRUE(OutputShows("sent no restore frame in time"));
@@ -232,14 +240,7 @@ TEST_P(ServerFlow, ASupplierThatDoesNotAnswerIsPassedOverAfterTheTimeout)
 TEST_P(ServerFlow, RestoreDataOver16MiBIsRefused)
 {
     Restart({"--supplier-timeout-ms", "300"});
-    auto ann = Introduced("Ann");
-    auto bob = Introduced("Bob");
-    auto room = ann->CreateRoom();
-    ann->SendBare(ID::LaunchDataReady);
-    bob->JoinRoom(room.roomID);
-    bob->SendBare(ID::RequestLaunchData);
-    ann->SkipTo<SpectatorJoined>();
-    ann->ExpectBare(ID::RequestRestoreFrame);
+    auto [ann, bob] = SupplierAskedForJoiner();
     ann->Send(RestoreFrame{{}, 10, std::vector<std::uint8_t>(16 * 1024 * 1024 + 1, 0xAB)});
     auto launch = bob->SkipTo<LaunchDataSync>();
     EXPECT_EQ(launch.restoreStep, 0);
