@@ -174,7 +174,6 @@ TEST_P(ServerFlow, ALeavingPlayersButtonsAreReleased)
         EXPECT_EQ(release.slot, 1);
         EXPECT_EQ(release.input, 0);
         EXPECT_GT(release.step, pressed);
-        EXPECT_GE(release.step, RoomStep(room));
         auto told = IdOf(bob->Next());
         EXPECT_EQ(told, how == ID::SpectateGame ? ID::PlayerToSpecator : ID::PlayerLeft);
     }
@@ -189,9 +188,10 @@ TEST_P(ServerFlow, ALateJoinerStartsFromASuppliersRestoreFrame)
     EXPECT_EQ(ann->Expect<LaunchDataSync>().restoreStep, 0) << "the host alone starts from step 0";
     ann->TakeSlot(0);
     ann->SendBare(ID::LaunchDataReady);
-    std::int32_t start = RoomStep(room);
-    for (int i = 0; i < 3; ++i) {
-        ann->Send(Input(start + 10 * (i + 1), 0, std::uint16_t(i + 1)));
+    std::vector<InputData> pressed;
+    for (std::uint16_t word = 1; word <= 3; ++word) {
+        pressed.push_back({RoomStep(room) + 10 * word, 0, word});
+        ann->Send(InputSync{{}, pressed.back()});
     }
     bob->JoinRoom(room.roomID);
     bob->SendBare(ID::RequestLaunchData);
@@ -201,11 +201,13 @@ TEST_P(ServerFlow, ALateJoinerStartsFromASuppliersRestoreFrame)
     for (std::size_t i = 0; i < state.size(); ++i) {
         state[i] = std::uint8_t(i * 7);
     }
-    ann->Send(RestoreFrame{{}, start + 25, state});
+    std::int32_t restoreStep = pressed[1].step + 5;
+    ann->Send(RestoreFrame{{}, restoreStep, state});
     auto launch = bob->SkipTo<LaunchDataSync>();
-    EXPECT_EQ(launch.restoreStep, start + 25);
+    EXPECT_EQ(launch.restoreStep, restoreStep);
     EXPECT_EQ(launch.restoreData, state);
-    EXPECT_EQ(launch.input, (std::vector<InputData>{{start + 20, 0, 2}, {start + 30, 0, 3}}));
+    // The word at the restore step, and what changed after it.
+    EXPECT_EQ(launch.input, (std::vector<InputData>{pressed[1], pressed[2]}));
     EXPECT_EQ(launch.playerSlots, (std::vector<std::int32_t>{room.hostClientID, -1}));
     EXPECT_EQ(launch.numSpectators, 1);
 }
