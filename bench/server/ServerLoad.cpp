@@ -21,7 +21,7 @@ namespace {
 struct Settings {
     int rooms = 100;
     int seconds = 10;
-    int threads = 4;
+    int threads = 8;
 };
 
 // Each room's two players are one server client each; the server takes at most 2800.
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     Settings settings;
     if (!Parse(argc, argv, settings)) {
         std::cerr << "usage: kestrel_server_load [--rooms N (1-" << MAX_ROOMS << ", 100)] [--seconds S (10)] "
-                  << "[--threads T (4)]\n";
+                  << "[--threads T (8)]\n";
         return 2;
     }
     enet_initialize();
