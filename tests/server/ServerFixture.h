@@ -38,6 +38,20 @@ inline std::int32_t RoomStep(const Kestrel::JoinRoomSuccess& room)
     return std::int32_t((UtcTicks() - room.roomStartTime) * 60 / 10'000'000);
 }
 
+// Waits until the server has printed `text`: its output reaches the test on a thread of
+// its own, a moment after the server wrote it.
+inline bool OutputShows(const ServerProcess& server, const std::string& text)
+{
+    auto deadline = std::chrono::steady_clock::now() + TestClient::WAIT;
+    while (server.Output().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // A server of its own for each test, and clients over the transport the test runs with.
 class ServerFixture : public ::testing::TestWithParam<TransportKind> {
 protected:
@@ -56,18 +70,7 @@ protected:
         return client;
     }
 
-    // Waits until the server has printed `text`.
-    bool OutputShows(const std::string& text) const
-    {
-        auto deadline = std::chrono::steady_clock::now() + TestClient::WAIT;
-        while (m_server->Output().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
+    bool OutputShows(const std::string& text) const { return KestrelTest::OutputShows(*m_server, text); }
 
     std::unique_ptr<ServerProcess> m_server = std::make_unique<ServerProcess>();
 };

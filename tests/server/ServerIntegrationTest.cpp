@@ -297,7 +297,7 @@ TEST(ServerEnetTransport, AWrongConnectKeyIsRefusedWithConnectionDeniedKey)
     ann.ExpectBare(ID::ConnectionDeniedKey);
     ann.Send(NewConnection{{}, ID::APIKey, "Ann"});
     ann.Close();
-    EXPECT_NE(server.Output().find("refused: wrong connection key"), std::string::npos);
+    EXPECT_TRUE(OutputShows(server, "refused: wrong connection key"));
 }
 
 TEST(ServerWebSocketTransport, TextFramesAreIgnored)

@@ -214,7 +214,7 @@ TEST(ServerTls, WebSocketOverTlsWithTheGivenCertificate)
     ServerProcess server({{"--cert", certificate, "--key", key}});
     SecureWebSocketTestClient ann(server.WebSocketPort());
     EXPECT_GT(ann.Introduce("Ann"), 0);
-    EXPECT_NE(server.Output().find("(wss 127.0.0.1:"), std::string::npos);
+    EXPECT_TRUE(OutputShows(server, "(wss 127.0.0.1:"));
 
     auto missing = RunServer({"--udp-port", "0", "--ws-port", "0", "--cert", key + ".none", "--key", key});
     EXPECT_EQ(missing.status, 1);
