@@ -50,6 +50,14 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
+        {"--servers", "FILE", "offer the servers listed in FILE (JSON) instead of the usual list",
+         [](LaunchOptions& o, std::string_view value) {
+             if (value.empty()) {
+                 return std::string("--servers needs a file");
+             }
+             o.serversFile = std::filesystem::path(value);
+             return std::string();
+         }},
         {"--random-input", "", "replace all input by random presses (for soak tests)",
          [](LaunchOptions& o, std::string_view) { o.randomInput = true; return std::string(); }},
         {"--version", "", "print the version and exit",

@@ -10,6 +10,8 @@
 #include "engine/sdl/DisplayUnavailable.h"
 #include "engine/sdl/SdlBackend.h"
 #include "input/OakInputManager.h"
+#include "net/ServerList.h"
+#include "net/ServerPing.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
 
@@ -56,6 +58,8 @@ std::string SceneNames(const Oak::SceneManager& scenes)
 int KestrelApp::Run(const LaunchOptions& options)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
+    Kestrel::ServerList::ChooseFile(options.serversFile);
+    Kestrel::ServerPing::Install();
     OakInputManager::ForceRandomInput(options.randomInput);
     if (options.randomInput) {
         OakUtils::LogWarning("Random presses replace all input");

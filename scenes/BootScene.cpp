@@ -1,5 +1,7 @@
 #include "scenes/BootScene.h"
 
+#include "net/ServerList.h"
+#include "net/ServerManager.h"
 #include "shell/BootLoader.h"
 #include "shell/EventManager.h"
 
@@ -8,4 +10,5 @@ void BootScene::Build(Oak::Scene& scene)
     Oak::GameObject& root = scene.CreateGameObject("Boot");
     root.AddComponent<BootLoader>();
     root.CreateChild("EventManager").AddComponent<EventManager>();
+    root.CreateChild("ServerManager").AddComponent<ServerManager>().SetServerList(Kestrel::ServerList::Load());
 }

@@ -1,4 +1,5 @@
 #include "engine/headless/TestHost.h"
+#include "net/ServerManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
@@ -20,4 +21,9 @@ TEST(BootScene, TheLoaderBootsIntoTheLongLivedSingletons)
     ASSERT_NE(EventManager::Instance(), nullptr);
     EXPECT_EQ(&EventManager::Instance()->GetGameObject().GetScene(), &boot);
     EXPECT_NE(boot.GetRoot(0).GetComponent<BootLoader>(), nullptr);
+    ServerManager* manager = ServerManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(&manager->GetGameObject().GetScene(), &boot);
+    EXPECT_EQ(manager->GetServerList().size(), 2u) << "the bundled list";
+    EXPECT_EQ(manager->GetServerState(), Kestrel::ServerState::Disconnected);
 }
