@@ -4,6 +4,7 @@
 #include "scenes/SceneRegistry.h"
 #include "shell/BootLoader.h"
 #include "shell/EventManager.h"
+#include "shell/GameFlowManager.h"
 #include "shell/KestrelLoader.h"
 
 #include <gtest/gtest.h>
@@ -20,4 +21,7 @@ TEST(BootScene, TheLoaderBootsIntoTheLongLivedSingletons)
     ASSERT_NE(EventManager::Instance(), nullptr);
     EXPECT_EQ(&EventManager::Instance()->GetGameObject().GetScene(), &boot);
     EXPECT_NE(boot.GetRoot(0).GetComponent<BootLoader>(), nullptr);
+    ASSERT_NE(GameFlowManager::Instance(), nullptr);
+    EXPECT_EQ(&GameFlowManager::Instance()->GetGameObject().GetScene(), &boot);
+    EXPECT_EQ(GameFlowManager::Instance()->NextFlowState(), FlowState::RomSelector) << "no ROM folder is set";
 }
