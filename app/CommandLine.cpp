@@ -50,6 +50,8 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
+        {"--demo", "", "play the demo game, even when an arcade core and ROM sets are there",
+         [](LaunchOptions& o, std::string_view) { o.demo = true; return std::string(); }},
         {"--random-input", "", "replace all input by random presses (for soak tests)",
          [](LaunchOptions& o, std::string_view) { o.randomInput = true; return std::string(); }},
         {"--version", "", "print the version and exit",

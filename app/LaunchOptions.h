@@ -14,6 +14,8 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> dataDir;
     // Random presses replace all input, for soak tests.
     bool randomInput = false;
+    // Play the demo core's game even when an arcade core and ROM sets are there.
+    bool demo = false;
     bool showHelp = false;
     bool showVersion = false;
 };
