@@ -1,5 +1,7 @@
 #include "tests/support/SdlFixture.h"
 
+#include "tests/support/Rgb565.h"
+
 #include "engine/Image.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
@@ -38,16 +40,6 @@ std::vector<std::uint8_t> BgraPattern()
 std::uint16_t Rgb565At(int x, int y)
 {
     return static_cast<std::uint16_t>(((Channel(x, y, 0) >> 3) << 11) | ((Channel(x, y, 1) >> 2) << 5) | (Channel(x, y, 2) >> 3));
-}
-
-// GL widens 5 and 6 bits to 8 either by rounding value * 255 / largest or by repeating
-// the top bits below (Mesa does the latter); both are exact, and differ by at most one.
-bool Widened(std::uint8_t got, int value, int bits)
-{
-    int largest = (1 << bits) - 1;
-    auto rounded = static_cast<std::uint8_t>(std::lround(value * 255.0 / largest));
-    auto repeated = static_cast<std::uint8_t>((value << (8 - bits)) | (value >> (2 * bits - 8)));
-    return got == rounded || got == repeated;
 }
 
 class Renderer : public SdlFixture {
@@ -124,8 +116,7 @@ TEST_F(Renderer, A565TextureAtScaleOneReproducesItsTexelsExactly)
         for (int x = 0; x < WIDTH; ++x) {
             std::uint16_t v = Rgb565At(x, y);
             const std::uint8_t* got = &rgb[(static_cast<std::size_t>(y) * WIDTH + x) * 3];
-            bool same = Widened(got[0], v >> 11, 5) && Widened(got[1], (v >> 5) & 63, 6) && Widened(got[2], v & 31, 5);
-            mismatches += same ? 0 : 1;
+            mismatches += KestrelTest::ShowsRgb565(got, v) ? 0 : 1;
         }
     }
     EXPECT_EQ(mismatches, 0);

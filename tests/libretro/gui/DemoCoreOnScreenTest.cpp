@@ -8,11 +8,12 @@
 #include "libretro/Speaker.h"
 #include "shell/EventManager.h"
 #include "shell/LocalSettings.h"
+#include "tests/support/Rgb565.h"
 #include "tests/support/SdlFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -91,73 +92,66 @@ protected:
         Oak::GameObject& picture = Main().CreateGameObject("Picture");
         picture.AddComponent<Oak::Image>();
         auto& display = picture.AddComponent<Libretro::Display>();
-        display.SetShaders(Gl().CreateShader("plain", ReadPlainShader()), nullptr, nullptr, nullptr);
+        display.SetShaders(LoadShader("plain"), nullptr, nullptr, nullptr);
         return Main().CreateGameObject("Runner").AddComponent<DemoRunner>(pixelFormat, &display, nullptr);
     }
 
-    static std::string ReadPlainShader()
+    std::shared_ptr<Oak::Shader> LoadShader(const std::string& name)
     {
-        std::ifstream in(Oak::Application::AssetsFolder() / "shaders" / "plain.frag");
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ifstream in(Oak::Application::AssetsFolder() / "shaders" / (name + ".frag"));
+        return Gl().CreateShader(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+
+    // Runs the demo a while, shows its last frame, and counts the pixels on screen that
+    // do not show the core's pixel (`bytes` wide) at the same place.
+    int MismatchesOnScreen(const std::string& pixelFormat, std::size_t bytes,
+                           const std::function<bool(const std::uint8_t* core, const std::uint8_t* shown)>& shows)
+    {
+        DemoRunner& runner = ShowDemo(pixelFormat);
+        RunFrames(30);
+        int width = 0;
+        int height = 0;
+        // The capture frame runs the core once more; its frame is the one on screen.
+        std::vector<std::uint8_t> rgb = CaptureFrame(width, height);
+        EXPECT_EQ(width * height, 320 * 224);
+        EXPECT_EQ(runner.lastFrame.size(), 320u * 224 * bytes);
+        if (runner.lastFrame.size() != 320u * 224 * bytes || rgb.size() != 320u * 224 * 3) {
+            return -1;
+        }
+        int mismatches = 0;
+        for (std::size_t i = 0; i < 320u * 224; ++i) {
+            mismatches += shows(&runner.lastFrame[i * bytes], &rgb[i * 3]) ? 0 : 1;
+        }
+        return mismatches;
     }
 };
-
-// Widening 5 or 6 bits to 8: rounding or bit repetition, both exact (Mesa repeats).
-bool Widened(std::uint8_t got, int value, int bits)
-{
-    auto rounded = static_cast<std::uint8_t>(std::lround(value * 255.0 / ((1 << bits) - 1)));
-    auto repeated = static_cast<std::uint8_t>((value << (8 - bits)) | (value >> (2 * bits - 8)));
-    return got == rounded || got == repeated;
-}
 
 } // namespace
 
 TEST_F(DemoCoreOnScreen, AnXrgbFrameAppearsPixelForPixelWithThePlainShader)
 {
-    DemoRunner& runner = ShowDemo("xrgb8888");
-    RunFrames(30);
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb = CaptureFrame(width, height);
-    // The capture frame ran the core once more; its frame is the one on screen.
-    ASSERT_EQ(runner.lastFrame.size(), 320u * 224 * 4);
-    ASSERT_EQ(width * height, 320 * 224);
-    int mismatches = 0;
-    for (std::size_t i = 0; i < 320u * 224; ++i) {
-        const std::uint8_t* core = &runner.lastFrame[i * 4];
-        const std::uint8_t* shown = &rgb[i * 3];
-        mismatches += shown[0] != core[2] || shown[1] != core[1] || shown[2] != core[0] ? 1 : 0;
-    }
-    EXPECT_EQ(mismatches, 0);
+    // The core's pixels are B, G, R and a filler byte.
+    EXPECT_EQ(MismatchesOnScreen("xrgb8888", 4,
+                                 [](const std::uint8_t* core, const std::uint8_t* shown) {
+                                     return shown[0] == core[2] && shown[1] == core[1] && shown[2] == core[0];
+                                 }),
+              0);
 }
 
 TEST_F(DemoCoreOnScreen, AnRgb565FrameAppearsPixelForPixelWithThePlainShader)
 {
-    DemoRunner& runner = ShowDemo("rgb565");
-    RunFrames(30);
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb = CaptureFrame(width, height);
-    ASSERT_EQ(runner.lastFrame.size(), 320u * 224 * 2);
-    int mismatches = 0;
-    for (std::size_t i = 0; i < 320u * 224; ++i) {
-        int value = runner.lastFrame[i * 2] | runner.lastFrame[i * 2 + 1] << 8;
-        const std::uint8_t* shown = &rgb[i * 3];
-        bool same = Widened(shown[0], value >> 11, 5) && Widened(shown[1], (value >> 5) & 63, 6) && Widened(shown[2], value & 31, 5);
-        mismatches += same ? 0 : 1;
-    }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(MismatchesOnScreen("rgb565", 2,
+                                 [](const std::uint8_t* core, const std::uint8_t* shown) {
+                                     return KestrelTest::ShowsRgb565(shown, core[0] | core[1] << 8);
+                                 }),
+              0);
 }
 
 TEST_F(DemoCoreOnScreen, EveryShaderSettingShowsThePictureWithoutGlErrorsAsTheWindowChanges)
 {
     ShowDemo("xrgb8888");
     auto* display = Main().Find("Picture")->GetComponent<Libretro::Display>();
-    auto load = [this](const char* name) {
-        std::ifstream in(Oak::Application::AssetsFolder() / "shaders" / (std::string(name) + ".frag"));
-        return Gl().CreateShader(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-    };
-    display->SetShaders(load("plain"), load("crt_horizontal"), load("crt_vertical"), load("lcd"));
+    display->SetShaders(LoadShader("plain"), LoadShader("crt_horizontal"), LoadShader("crt_vertical"), LoadShader("lcd"));
     for (int shader = 0; shader <= 2; ++shader) {
         LocalSettings::Instance().SetIntProperty(LocalSettingType::SettingShader, shader);
         for (auto [width, height] : {std::pair{320, 224}, {800, 600}, {1920, 1080}, {600, 1000}}) {
