@@ -6,7 +6,7 @@
 #include "netplay/LZF.h"
 #include "shell/LocalSettings.h"
 #include "tests/netplay/BareLoop.h"
-#include "tests/netplay/OnlineFixture.h"
+#include "tests/netplay/GameFixture.h"
 #include "tests/support/LogCapture.h"
 
 #include <gmock/gmock.h>

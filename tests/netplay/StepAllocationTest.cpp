@@ -1,5 +1,5 @@
 #include "tests/netplay/BareLoop.h"
-#include "tests/netplay/OnlineFixture.h"
+#include "tests/netplay/GameFixture.h"
 #include "tests/support/CountingAllocator.h"
 
 #include <dlfcn.h>

@@ -6,7 +6,7 @@
 #include "net/messages/LaunchDataSync.h"
 #include "netplay/EmulatorCore.h"
 #include "tests/netplay/FakeServerLink.h"
-#include "tests/netplay/GameFixture.h"
+#include "tests/netplay/GameHarness.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,12 +18,12 @@ namespace KestrelTest {
 // A game screen playing online through a scripted server connection: this client is
 // client 7; a room is joined whose step 0 began some steps ago (half a step off a step
 // boundary, so frames of 1/60 s never straddle one).
-class OnlineFixture : public GameFixture {
-protected:
+class OnlineHarness : public GameHarness {
+public:
     static constexpr std::int32_t CLIENT = 7;
     static constexpr std::int32_t OTHER = 9;
 
-    OnlineFixture()
+    OnlineHarness()
     {
         link->clientID = CLIENT;
         link->averagePing = 80;
