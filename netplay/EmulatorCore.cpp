@@ -136,22 +136,18 @@ void EmulatorCore::FailedToLoad()
 void EmulatorCore::RegisterListeners()
 {
     if (EventManager* bus = EventManager::Instance()) {
-        bus->StartListening(EventIndex::GAME_FATAL_ERROR, IntParamEvent(this, &EmulatorCore::GameFatalError));
-        bus->StartListening(EventIndex::SETTING_UPDATED, IntParamEvent(this, &EmulatorCore::OnSettingUpdated));
-        bus->StartListening(EventIndex::GAME_SLOT_TAKEN, IntParamEvent(this, &EmulatorCore::InputSlotTaken));
-        bus->StartListening(EventIndex::GAME_SWAP_TO_SPECTATE, IntParamEvent(this, &EmulatorCore::InputSwapToSpectate));
-        bus->StartListening(EventIndex::GAME_INPUT_PAUSE_STACK, IntParamEvent(this, &EmulatorCore::InputPauseStack));
+        for (auto [event, listener] : LISTENERS) {
+            bus->StartListening(event, IntParamEvent(this, listener));
+        }
     }
 }
 
 void EmulatorCore::RemoveListeners()
 {
     if (EventManager* bus = EventManager::Instance()) {
-        bus->StopListening(EventIndex::GAME_FATAL_ERROR, IntParamEvent(this, &EmulatorCore::GameFatalError));
-        bus->StopListening(EventIndex::SETTING_UPDATED, IntParamEvent(this, &EmulatorCore::OnSettingUpdated));
-        bus->StopListening(EventIndex::GAME_SLOT_TAKEN, IntParamEvent(this, &EmulatorCore::InputSlotTaken));
-        bus->StopListening(EventIndex::GAME_SWAP_TO_SPECTATE, IntParamEvent(this, &EmulatorCore::InputSwapToSpectate));
-        bus->StopListening(EventIndex::GAME_INPUT_PAUSE_STACK, IntParamEvent(this, &EmulatorCore::InputPauseStack));
+        for (auto [event, listener] : LISTENERS) {
+            bus->StopListening(event, IntParamEvent(this, listener));
+        }
     }
 }
 
@@ -287,6 +283,9 @@ void EmulatorCore::RunFrame(std::int32_t& frameCounter, bool render, bool audio)
     m_core->ConfigureOutputCallbacks(render, audio);
     m_inputStep = frameCounter;
     m_core->Run();
+    if (m_stepObserver) {
+        m_stepObserver(frameCounter);
+    }
     ++frameCounter;
 }
 

@@ -18,16 +18,19 @@
 #include "netplay/RollbackBuffer.h"
 #include "netplay/ServerLink.h"
 #include "netplay/SessionData.h"
+#include "shell/EventIndex.h"
 #include "shell/PendingGameInformation.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The game screen's frame loop: owns the emulator core for one game, loads it, runs it
@@ -56,6 +59,10 @@ public:
     void SetSpeaker(Libretro::Speaker* speaker) { m_speaker = speaker; }
     void SetDisplay(Libretro::Display* display) { m_display = display; }
     void SetDebugOutput(Oak::Text* debugOutput) { m_debugOutput = debugOutput; }
+    // Called after every step that ran, with that step, for tools that follow a game step
+    // by step (a desync log, the end-to-end tests); a replayed step is reported again.
+    using StepObserver = std::function<void(std::int32_t step)>;
+    void SetStepObserver(StepObserver observer) { m_stepObserver = std::move(observer); }
     // The connection an online game uses; the server manager when none is given.
     void SetServerLink(std::shared_ptr<ServerLink> server) { m_server = std::move(server); }
 
@@ -120,6 +127,15 @@ protected:
     void OnDestroy() override;
 
 private:
+    using Listener = void (EmulatorCore::*)(std::int32_t);
+    static constexpr std::pair<EventIndex, Listener> LISTENERS[] = {
+        {EventIndex::GAME_FATAL_ERROR, &EmulatorCore::GameFatalError},
+        {EventIndex::SETTING_UPDATED, &EmulatorCore::OnSettingUpdated},
+        {EventIndex::GAME_SLOT_TAKEN, &EmulatorCore::InputSlotTaken},
+        {EventIndex::GAME_SWAP_TO_SPECTATE, &EmulatorCore::InputSwapToSpectate},
+        {EventIndex::GAME_INPUT_PAUSE_STACK, &EmulatorCore::InputPauseStack},
+    };
+
     bool CreateCore(const Libretro::LibretroDirs& dirs);
     void RegisterListeners();
     void RemoveListeners();
@@ -191,4 +207,5 @@ private:
     std::mutex m_inputQueueMutex;
     std::shared_ptr<ServerLink> m_server;
     std::unique_ptr<SessionData> m_session;
+    StepObserver m_stepObserver;
 };
