@@ -149,7 +149,6 @@ private:
     void FailedToLoad();
     bool StartOnline(const PendingGameInformation& game);
     void EnterOnlineGame();
-    void OnlineFrameUpdate();
     std::int64_t ClockNow() const;
     std::int32_t StepAt(std::int64_t tick) const;
     void CatchUp(std::int32_t expected);
@@ -184,8 +183,8 @@ private:
     bool m_requestRollback = false;
     std::int32_t m_rollbackTarget = 0;
     bool m_restoreRequested = false;
-    // Shared with the worker that builds a restore frame, which clears it when done and
-    // may end after this component has gone.
+    // Shared with the worker that builds a restore frame, which clears it when done: the
+    // worker holds it too, so it can still wake the teardown that waits for it.
     std::shared_ptr<std::atomic<bool>> m_buildingRestore = std::make_shared<std::atomic<bool>>(false);
     bool m_hasRestoreData = false;
     bool m_restoreReady = false;
