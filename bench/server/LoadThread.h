@@ -1,0 +1,72 @@
+#pragma once
+
+#include "net/AnyMessage.h"
+
+#include <enet/enet.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace KestrelLoad {
+
+// One thread's share of the load: an ENet host holding the two players of each of its
+// rooms, which it connects, seats and then drives at 60 InputSync a second per player,
+// timing each input from its sending to its relay to the other player.
+class LoadThread {
+public:
+    using Steady = std::chrono::steady_clock;
+
+    struct Results {
+        std::uint64_t sent = 0;
+        std::uint64_t relayed = 0;
+        // Relay latencies in microseconds.
+        std::vector<std::uint32_t> latencies;
+    };
+
+    LoadThread(std::uint16_t port, int rooms);
+    LoadThread(const LoadThread&) = delete;
+    LoadThread& operator=(const LoadThread&) = delete;
+    ~LoadThread();
+
+    // Connects every player, introduces it, makes the rooms and seats both players of
+    // each; throws std::runtime_error when that does not finish in time.
+    void SetUp();
+    // Sends from `start` for `duration`, then waits up to `drain` for the last relays.
+    Results Run(Steady::time_point start, Steady::duration duration, Steady::duration drain);
+
+private:
+    struct Player {
+        ENetPeer* peer = nullptr;
+        Player* partner = nullptr;
+        bool host = false;
+        bool connected = false;
+        bool introduced = false;
+        bool inRoom = false;
+        bool seated = false;
+        std::int32_t roomId = 0;
+        std::int64_t roomStart = 0;
+        std::int32_t lastStep = -1;
+        Steady::time_point nextSend;
+        // When each step (by its low bits) was sent.
+        std::array<Steady::time_point, 4096> sentAt{};
+        std::uint64_t sent = 0;
+        std::uint64_t relayed = 0;
+    };
+
+    // Services the host until `done` holds for every player; throws when `what` times out.
+    void ServiceUntil(const std::function<bool(const Player&)>& done, const char* what);
+    void Service(int timeoutMs);
+    void Handle(Player& player, const Kestrel::AnyMessage& message);
+    void Send(Player& player, const std::vector<std::uint8_t>& bytes);
+    void SendInput(Player& player, Steady::time_point now);
+
+    ENetHost* m_host = nullptr;
+    std::vector<std::unique_ptr<Player>> m_players;
+    std::vector<std::uint32_t> m_latencies;
+};
+
+} // namespace KestrelLoad

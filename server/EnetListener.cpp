@@ -1,0 +1,261 @@
+#include "server/EnetListener.h"
+
+#include "net/ID.h"
+#include "net/PingProbe.h"
+
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace KestrelServer {
+
+thread_local EnetListener* EnetListener::s_servicing = nullptr;
+
+namespace {
+
+// ENet keeps its own timers (resends, pings), so it is serviced at least this often.
+constexpr int SERVICE_INTERVAL_MS = 10;
+constexpr auto GOODBYE_TIME = std::chrono::milliseconds(500);
+// Room for a burst from many clients; ENet's own 256 KiB overflow with a thousand
+// clients, and each datagram lost there is resent only after a round-trip timeout. The
+// system caps it (net.core.rmem_max).
+constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
+
+ConnectionId ConnectionOf(const ENetPeer& peer)
+{
+    return static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(peer.data));
+}
+
+std::string OriginOf(const ENetPeer& peer)
+{
+    char host[64] = "?";
+    enet_address_get_host_ip(&peer.address, host, sizeof host);
+    return std::string("enet ") + host + ":" + std::to_string(peer.address.port);
+}
+
+} // namespace
+
+EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, std::size_t peers,
+    std::size_t maxMessage, EventQueue& events, std::atomic<ConnectionId>& connectionNumbers)
+    : m_events(events), m_connectionNumbers(connectionNumbers)
+{
+    if (enet_initialize() != 0) {
+        throw std::runtime_error("cannot initialise ENet");
+    }
+    ENetAddress address{};
+    address.port = port;
+    if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0) {
+        throw std::runtime_error("cannot listen on " + bindAddress);
+    }
+    m_host = enet_host_create(&address, std::min(peers, MAX_PEERS), CHANNEL_COUNT, 0, 0);
+    if (!m_host) {
+        throw std::runtime_error("cannot listen on udp port " + std::to_string(port) + " of " + bindAddress);
+    }
+    m_host->maximumPacketSize = maxMessage;
+    enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
+    enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
+    m_host->intercept = &EnetListener::Intercept;
+    ENetAddress bound{};
+    enet_socket_get_address(m_host->socket, &bound);
+    m_port = bound.port;
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+EnetListener::~EnetListener()
+{
+    Stop();
+    if (m_host) {
+        enet_host_destroy(m_host);
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
+}
+
+void EnetListener::Start()
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+void EnetListener::Stop()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    m_stopping = true;
+    std::uint64_t one = 1;
+    (void)!::write(m_wakeFd, &one, sizeof one);
+    m_thread.join();
+}
+
+void EnetListener::Deliver(std::vector<Outgoing> batch)
+{
+    {
+        std::lock_guard lock(m_outgoingMutex);
+        if (m_outgoing.empty()) {
+            m_outgoing = std::move(batch);
+        } else {
+            m_outgoing.insert(m_outgoing.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        }
+    }
+    std::uint64_t one = 1;
+    (void)!::write(m_wakeFd, &one, sizeof one);
+}
+
+void EnetListener::Run()
+{
+    s_servicing = this;
+    while (!m_stopping) {
+        SendOutgoing();
+        ServiceHost();
+        Wait();
+    }
+    SendOutgoing();
+    SayGoodbye();
+}
+
+void EnetListener::Wait()
+{
+    pollfd fds[2] = {{m_host->socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    ::poll(fds, 2, SERVICE_INTERVAL_MS);
+    std::uint64_t count = 0;
+    (void)!::read(m_wakeFd, &count, sizeof count);
+}
+
+void EnetListener::SendOutgoing()
+{
+    std::vector<Outgoing> outgoing;
+    {
+        std::lock_guard lock(m_outgoingMutex);
+        outgoing.swap(m_outgoing);
+    }
+    for (const Outgoing& item : outgoing) {
+        auto peer = m_peers.find(item.connection);
+        if (peer == m_peers.end()) {
+            continue;
+        }
+        if (!item.message) {
+            enet_peer_disconnect_later(peer->second, 0);
+            continue;
+        }
+        ENetPacket* packet = enet_packet_create(item.message->data(), item.message->size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && enet_peer_send(peer->second, 0, packet) != 0) {
+            enet_packet_destroy(packet);
+        }
+    }
+}
+
+void EnetListener::ServiceHost()
+{
+    // One service round sends and receives for every peer; the events it gathered are
+    // then taken one by one without another round each.
+    ENetEvent event;
+    int result = enet_host_service(m_host, &event, 0);
+    while (result > 0) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            Opened(*event.peer, event.data);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            Received(*event.peer, *event.packet);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            Closed(*event.peer);
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+        result = enet_host_check_events(m_host, &event);
+    }
+    if (!m_gathered.empty()) {
+        m_events.Push(std::exchange(m_gathered, {}));
+    }
+}
+
+void EnetListener::Opened(ENetPeer& peer, enet_uint32 connectData)
+{
+    ConnectionId connection = ++m_connectionNumbers;
+    peer.data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(connection));
+    m_peers[connection] = &peer;
+    NetEvent event;
+    event.kind = NetEvent::Kind::Opened;
+    event.transport = this;
+    event.connection = connection;
+    event.origin = OriginOf(peer);
+    event.keyAccepted = connectData == static_cast<enet_uint32>(Kestrel::ID::APIKey);
+    m_gathered.push_back(std::move(event));
+}
+
+void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
+{
+    if (!peer.data) {
+        return;
+    }
+    NetEvent event;
+    event.kind = NetEvent::Kind::Message;
+    event.connection = ConnectionOf(peer);
+    event.bytes.assign(packet.data, packet.data + packet.dataLength);
+    m_gathered.push_back(std::move(event));
+}
+
+void EnetListener::Closed(ENetPeer& peer)
+{
+    if (!peer.data) {
+        return;
+    }
+    NetEvent event;
+    event.kind = NetEvent::Kind::Closed;
+    event.connection = ConnectionOf(peer);
+    m_peers.erase(event.connection);
+    peer.data = nullptr;
+    m_gathered.push_back(std::move(event));
+}
+
+void EnetListener::SayGoodbye()
+{
+    for (const auto& [connection, peer] : m_peers) {
+        // A peer the lobby closed already goes once its last messages are through.
+        if (peer->state != ENET_PEER_STATE_DISCONNECT_LATER) {
+            enet_peer_disconnect(peer, 0);
+        }
+    }
+    auto deadline = std::chrono::steady_clock::now() + GOODBYE_TIME;
+    ENetEvent event;
+    while (!m_peers.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (enet_host_service(m_host, &event, SERVICE_INTERVAL_MS) > 0) {
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                Closed(*event.peer);
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+    for (const auto& [connection, peer] : m_peers) {
+        enet_peer_reset(peer);
+    }
+    m_peers.clear();
+}
+
+int ENET_CALLBACK EnetListener::Intercept(ENetHost* host, ENetEvent*)
+{
+    return s_servicing && s_servicing->AnswerProbe(*host) ? 1 : 0;
+}
+
+bool EnetListener::AnswerProbe(ENetHost& host)
+{
+    if (!Kestrel::PingProbe::IsProbe({host.receivedData, host.receivedDataLength})) {
+        return false;
+    }
+    if (m_probes.ShouldAnswer(host.receivedAddress.host, std::chrono::steady_clock::now())) {
+        // The datagram goes back as it came: never more bytes than were received.
+        ENetBuffer buffer;
+        buffer.data = host.receivedData;
+        buffer.dataLength = host.receivedDataLength;
+        enet_socket_send(host.socket, &host.receivedAddress, &buffer, 1);
+    }
+    return true;
+}
+
+} // namespace KestrelServer

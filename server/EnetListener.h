@@ -1,0 +1,78 @@
+#pragma once
+
+#include "server/NetEvent.h"
+#include "server/ProbeResponder.h"
+#include "server/Transport.h"
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace KestrelServer {
+
+// The reliable-UDP listener: an ENet host serviced on a thread of its own. Connections
+// and messages go to the main loop's queue; the lobby's messages come back through
+// Deliver. The connect data of a client's enet_host_connect must be ID::APIKey (as a
+// 32-bit value); a peer with other connect data is told ConnectionDeniedKey. It also
+// answers the clients' ping probes on the same port, before ENet sees them.
+class EnetListener : public Transport {
+public:
+    // Channel 0 is reliable and ordered and carries everything the server sends;
+    // messages that arrive on channel 1 (sequenced) are taken as well.
+    static constexpr std::size_t CHANNEL_COUNT = 2;
+    // ENet peers at most: a probe could pass for an acknowledgement from a peer with a
+    // higher number (2896 upwards), so the host never has one.
+    static constexpr std::size_t MAX_PEERS = 2800;
+
+    // Binds the port (0 for any free one); throws std::runtime_error when it cannot.
+    EnetListener(const std::string& bindAddress, std::uint16_t port, std::size_t peers, std::size_t maxMessage,
+        EventQueue& events, std::atomic<ConnectionId>& connectionNumbers);
+    EnetListener(const EnetListener&) = delete;
+    EnetListener& operator=(const EnetListener&) = delete;
+    ~EnetListener() override;
+
+    std::uint16_t Port() const { return m_port; }
+    void Start();
+    // Disconnects every peer, gives the goodbyes a moment to go out and ends the thread.
+    void Stop();
+
+    void Deliver(std::vector<Outgoing> batch) override;
+
+private:
+    void Run();
+    void Wait();
+    void SendOutgoing();
+    void ServiceHost();
+    void Opened(ENetPeer& peer, enet_uint32 connectData);
+    void Received(ENetPeer& peer, ENetPacket& packet);
+    void Closed(ENetPeer& peer);
+    void SayGoodbye();
+    // ENet's hook for every datagram it receives; answers a probe and keeps it from ENet.
+    static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
+    bool AnswerProbe(ENetHost& host);
+
+    EventQueue& m_events;
+    std::atomic<ConnectionId>& m_connectionNumbers;
+    ENetHost* m_host = nullptr;
+    std::uint16_t m_port = 0;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_outgoingMutex;
+    std::vector<Outgoing> m_outgoing;
+    // Network thread only.
+    std::unordered_map<ConnectionId, ENetPeer*> m_peers;
+    std::vector<NetEvent> m_gathered;
+    ProbeResponder m_probes;
+    std::thread m_thread;
+
+    // The listener whose host is being serviced on this thread, for the intercept hook.
+    static thread_local EnetListener* s_servicing;
+};
+
+} // namespace KestrelServer

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "net/InputData.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace KestrelServer {
+
+// A room's input: for each player slot, the input word from each step on where it
+// changed, sorted by step, kept by the rules the clients' own input timelines follow so
+// that a client joining later rebuilds the same timeline. Beyond its record limit the
+// oldest records go, each slot always keeping its newest one.
+class InputTimeline {
+public:
+    static constexpr int SLOT_COUNT = 4;
+
+    explicit InputTimeline(std::size_t maxRecords);
+
+    // Stores a record whose step is the full (not wire-wrapped) step. A record that
+    // changes nothing is not stored, nor is one older than every record of its slot
+    // (clients drop those too); false then.
+    bool Record(const Kestrel::InputData& record);
+
+    // The newest record's word and step of a slot: 0 and -1 when it has none.
+    std::uint16_t NewestInput(int slot) const;
+    std::int32_t NewestStep(int slot) const;
+
+    // What rebuilds the timeline from `step` on: every record from that step on and each
+    // slot's last record before it, slot by slot in step order. From step 0 or before it
+    // is every record.
+    std::vector<Kestrel::InputData> From(std::int32_t step) const;
+
+    std::size_t Size() const;
+    // True once records have been let go to keep the limit.
+    bool IsTrimmed() const { return m_trimmed; }
+
+private:
+    struct Change {
+        std::int32_t step;
+        std::uint16_t input;
+    };
+    using Changes = std::deque<Change>;
+
+    bool Insert(Changes& changes, const Kestrel::InputData& record);
+    void TrimToLimit();
+
+    std::size_t m_maxRecords;
+    std::array<Changes, SLOT_COUNT> m_slots;
+    bool m_trimmed = false;
+};
+
+} // namespace KestrelServer

@@ -1,0 +1,582 @@
+#include "server/Lobby.h"
+
+#include "server/NameRules.h"
+
+#include <algorithm>
+
+namespace KestrelServer {
+
+using namespace Kestrel;
+
+namespace {
+
+constexpr std::int32_t WIRE_STEPS = InputData::WIRE_STEP_MASK + 1;
+
+// The full step that a wire step (its low 24 bits) stands for: the one nearest the
+// room's clock.
+std::int32_t UnwrapStep(std::int32_t wireStep, std::int32_t clock)
+{
+    std::int32_t offset = (wireStep - clock) & InputData::WIRE_STEP_MASK;
+    if (offset >= WIRE_STEPS / 2) {
+        offset -= WIRE_STEPS;
+    }
+    return clock + offset;
+}
+
+std::size_t MaxSizeOf(std::uint8_t id)
+{
+    return id == ID::RestoreFrame ? Lobby::MAX_RESTORE_FRAME_MESSAGE : Lobby::MAX_MESSAGE;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+} // namespace
+
+// A message only the server sends.
+template <class Message>
+void Lobby::Handle(Client& client, const Message&)
+{
+    Bad(client, "a message only the server sends");
+}
+
+template <class Message>
+void Lobby::Send(const Client& client, const Message& message)
+{
+    SendBytes(client, std::make_shared<const std::vector<std::uint8_t>>(message.Encode()));
+}
+
+template <class Message>
+void Lobby::SendToRoom(const Room& room, const Message& message, const Client* except)
+{
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(message.Encode());
+    for (const Client* member : room.Members()) {
+        if (member != except) {
+            SendBytes(*member, bytes);
+        }
+    }
+}
+
+Lobby::Lobby(LobbyLimits limits, Outbox& outbox, const ServerClock& clock, LogLine log)
+    : m_limits(limits), m_outbox(outbox), m_clock(clock), m_log(std::move(log))
+{
+}
+
+Lobby::~Lobby() = default;
+
+void Lobby::Connect(ConnectionId connection, std::string origin, bool keyAccepted)
+{
+    if (int(m_clients.size()) >= m_limits.maxClients) {
+        Log("connection " + std::to_string(connection) + " (" + origin + ") refused: the server is full");
+        m_outbox.Close(connection);
+        return;
+    }
+    auto client = std::make_unique<Client>(connection, std::move(origin), keyAccepted, m_limits, m_clock.SteadyNow());
+    Client& added = *m_clients.emplace(connection, std::move(client)).first->second;
+    if (!keyAccepted) {
+        // Told so, and left open for the client to go: closing at once could overtake the answer.
+        Log("connection " + std::to_string(connection) + " (" + added.Origin() + ") refused: wrong connection key");
+        Send(added, BareMessage{ID::ConnectionDeniedKey});
+        return;
+    }
+    Log("connection " + std::to_string(connection) + " opened (" + added.Origin() + ")");
+}
+
+void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes)
+{
+    Client* client = Find(connection);
+    if (!client) {
+        return;
+    }
+    ++m_counters.messagesIn;
+    auto now = m_clock.SteadyNow();
+    client->Heard(now);
+    if (!client->TakeMessageToken(now)) {
+        return Bad(*client, "a message over the rate");
+    }
+    if (bytes.empty() || bytes.size() > MaxSizeOf(bytes[0])) {
+        return Bad(*client, bytes.empty() ? "an empty message" : "an oversized message");
+    }
+    auto message = DecodeMessage(bytes);
+    if (!message) {
+        return Bad(*client, "a malformed message");
+    }
+    if (!client->KeyAccepted() || (!client->IsIntroduced() && !std::holds_alternative<NewConnection>(*message))) {
+        return Ignore();
+    }
+    std::visit([&](const auto& decoded) { Handle(*client, decoded); }, *message);
+}
+
+void Lobby::ReceiveOversized(ConnectionId connection)
+{
+    if (Client* client = Find(connection)) {
+        ++m_counters.messagesIn;
+        Bad(*client, "a message too large for the transport");
+    }
+}
+
+void Lobby::Disconnect(ConnectionId connection)
+{
+    if (Client* client = Find(connection)) {
+        Log(Who(*client) + " disconnected");
+        Forget(*client);
+    }
+}
+
+void Lobby::Tick()
+{
+    auto now = m_clock.SteadyNow();
+    std::vector<std::pair<Client*, const char*>> expired;
+    for (const auto& [connection, client] : m_clients) {
+        if (!client->IsIntroduced() && now - client->ConnectedAt() > INTRODUCTION_TIMEOUT) {
+            expired.emplace_back(client.get(), "no NewConnection in time");
+        } else if (client->IsIntroduced() && now - client->LastHeard() > SILENCE_TIMEOUT) {
+            expired.emplace_back(client.get(), "silent for too long");
+        }
+    }
+    for (auto [client, reason] : expired) {
+        Drop(*client, reason);
+    }
+    for (const auto& [roomId, room] : m_rooms) {
+        if (room->AskDeadline() && now >= *room->AskDeadline()) {
+            Log("room " + std::to_string(roomId) + ": " + Who(*room->AskedSupplier()) + " sent no restore frame in time");
+            SendLaunchData(*room, 0, {});
+        }
+    }
+}
+
+void Lobby::CloseAll()
+{
+    Log("closing " + std::to_string(m_clients.size()) + " connections");
+    for (const auto& [connection, client] : m_clients) {
+        client->SetRoom(nullptr);
+        m_outbox.Close(connection);
+    }
+    m_rooms.clear();
+    m_clients.clear();
+}
+
+Lobby::Counters Lobby::GetCounters() const
+{
+    Counters counters = m_counters;
+    counters.clients = m_clients.size();
+    counters.rooms = m_rooms.size();
+    return counters;
+}
+
+std::size_t Lobby::MaxOutgoingMessage() const
+{
+    // A LaunchDataSync with a whole history (each slot may keep one record over the
+    // limit) and the largest restore data, or the room list with every room at its
+    // longest names (four UTF-8 bytes per UTF-16 unit at most).
+    std::size_t launchData = 21 + 6 * (std::size_t(m_limits.maxInputHistory) + Room::MAX_PLAYERS)
+        + 4 * Room::MAX_PLAYERS + MAX_RESTORE_DATA;
+    std::size_t roomList = std::size_t(m_limits.maxRooms) * (15 + 4 * (NameRules::ROOM_NAME_MAX + NameRules::ROM_NAME_MAX));
+    return std::max(launchData, roomList);
+}
+
+bool Lobby::IsConsistent() const
+{
+    for (const auto& [connection, client] : m_clients) {
+        Room* room = client->CurrentRoom();
+        if (client->Connection() != connection || (room && (!client->IsIntroduced() || !m_rooms.contains(room->RoomId())))) {
+            return false;
+        }
+        if (room && std::find(room->Members().begin(), room->Members().end(), client.get()) == room->Members().end()) {
+            return false;
+        }
+    }
+    for (const auto& [roomId, owned] : m_rooms) {
+        const Room* room = owned.get();
+        const auto& members = room->Members();
+        auto isMember = [&](const Client* c) { return std::find(members.begin(), members.end(), c) != members.end(); };
+        if (room->IsEmpty() || room->RoomId() != roomId || room->PlayerCount() > room->MaxPlayers()) {
+            return false;
+        }
+        if (std::any_of(members.begin(), members.end(), [&](const Client* c) { return c->CurrentRoom() != room; })
+            || !std::all_of(room->Waiting().begin(), room->Waiting().end(), isMember)
+            || (room->AskedSupplier() && !isMember(room->AskedSupplier()))) {
+            return false;
+        }
+    }
+    return int(m_rooms.size()) <= m_limits.maxRooms && int(m_clients.size()) <= m_limits.maxClients;
+}
+
+void Lobby::Handle(Client& client, const BareMessage& message)
+{
+    switch (message.id) {
+    case ID::QueryRoomList:
+        return SendRoomList(client);
+    case ID::RequestLaunchData:
+        return RequestLaunchData(client);
+    case ID::LaunchDataReady:
+        return OfferRestoreFrames(client);
+    case ID::SpectateGame:
+        return SpectateGame(client);
+    case ID::LeaveGame:
+        if (!client.CurrentRoom()) {
+            return Ignore();
+        }
+        return LeaveRoom(client);
+    case ID::PendingReconnect:
+        return Ignore();
+    default:
+        return Bad(client, "a message only the server sends");
+    }
+}
+
+void Lobby::Handle(Client& client, const NewConnection& message)
+{
+    if (client.IsIntroduced()) {
+        return Ignore();
+    }
+    std::string connection = "connection " + std::to_string(client.Connection());
+    if (message.apiKey != ID::APIKey) {
+        Log(connection + " refused: API key " + std::to_string(message.apiKey));
+        return Send(client, BareMessage{ID::ConnectionDeniedAPI});
+    }
+    auto name = NameRules::PlayerName(message.playerName);
+    if (!name) {
+        Log(connection + " refused: the name is not 3 to 12 characters without control characters");
+        return Send(client, BareMessage{ID::ConnectionDeniedKey});
+    }
+    client.Introduce(m_nextClientId++, std::move(*name));
+    ConfirmedConnection confirmed;
+    confirmed.clientID = client.ClientId();
+    confirmed.key = std::uniform_int_distribution<std::int32_t>()(m_keySource);
+    Send(client, confirmed);
+    Log(connection + " is " + Who(client));
+}
+
+void Lobby::Handle(Client& client, const HeartBeat& message)
+{
+    client.ReportLatency(message.clientLatency);
+    HeartBeatReply reply;
+    reply.clientTimestamp = message.clientTimestamp;
+    reply.serverTimestamp = m_clock.UtcTicks();
+    Send(client, reply);
+}
+
+void Lobby::SendRoomList(Client& client)
+{
+    if (m_rooms.empty()) {
+        return Send(client, BareMessage{ID::NoRoomsFound});
+    }
+    RoomList list;
+    for (const auto& [roomId, room] : m_rooms) {
+        list.rooms.push_back(room->Definition());
+    }
+    Send(client, list);
+}
+
+void Lobby::Handle(Client& client, const CreateRoom& message)
+{
+    auto roomName = NameRules::RoomName(message.roomName);
+    auto romName = NameRules::RomName(message.romName);
+    JoinRoomFailed refused;
+    refused.roomID = -1;
+    if (!roomName || !romName || message.maxPlayers < 1 || message.maxPlayers > Room::MAX_PLAYERS) {
+        Log(Who(client) + " asked for a room with bad names or player count");
+        return Send(client, refused);
+    }
+    LeaveRoom(client);
+    if (int(m_rooms.size()) >= m_limits.maxRooms) {
+        Log(Who(client) + " asked for a room, but the server has its most rooms");
+        return Send(client, refused);
+    }
+    Room::Game game;
+    game.roomName = std::move(*roomName);
+    game.romName = std::move(*romName);
+    game.roomFlags = message.roomFlags;
+    game.maxPlayers = message.maxPlayers;
+    std::int32_t roomId = m_nextRoomId++;
+    auto room = std::make_unique<Room>(roomId, std::move(game), client, m_clock.UtcTicks(), m_limits.maxInputHistory);
+    Room& created = *m_rooms.emplace(roomId, std::move(room)).first->second;
+    created.Add(client);
+    client.SetRoom(&created);
+    Log("room " + std::to_string(roomId) + " " + Quoted(created.RoomName()) + " (" + created.RomName() + ", "
+        + std::to_string(created.MaxPlayers()) + " players) created by " + Who(client));
+    Send(client, created.JoinMessage());
+}
+
+void Lobby::Handle(Client& client, const TryJoinRoom& message)
+{
+    LeaveRoom(client);
+    auto found = m_rooms.find(message.roomID);
+    if (found == m_rooms.end()) {
+        JoinRoomFailed failed;
+        failed.roomID = message.roomID;
+        return Send(client, failed);
+    }
+    Room& room = *found->second;
+    room.Add(client);
+    client.SetRoom(&room);
+    Log(Who(client) + " joined room " + std::to_string(room.RoomId()));
+    Send(client, room.JoinMessage());
+    SpectatorJoined joined;
+    joined.clientID = client.ClientId();
+    joined.numSpectators = room.SpectatorCount();
+    SendToRoom(room, joined, &client);
+}
+
+void Lobby::Handle(Client& client, const TryTakeSlot& message)
+{
+    Room* room = client.CurrentRoom();
+    if (!room || !room->IsFree(message.slotIndex)) {
+        // A taken or unknown slot gets no answer.
+        return Ignore();
+    }
+    int former = room->TakeSlot(client, message.slotIndex);
+    if (former >= 0) {
+        client.GaveUpSlot(former, m_clock.SteadyNow());
+        ReleaseInput(*room, former);
+    }
+    Log(Who(client) + " took slot " + std::to_string(message.slotIndex) + " of room " + std::to_string(room->RoomId()));
+    SpectatorToPlayer taken;
+    taken.clientID = client.ClientId();
+    taken.playerName = client.Name();
+    taken.numSpectators = room->SpectatorCount();
+    taken.playerSlots = room->PlayerSlots();
+    taken.baseLatency = room->BaseLatency();
+    SendToRoom(*room, taken);
+}
+
+void Lobby::SpectateGame(Client& client)
+{
+    Room* room = client.CurrentRoom();
+    int slot = room ? room->FreeSlot(client) : -1;
+    if (slot < 0) {
+        return Ignore();
+    }
+    client.GaveUpSlot(slot, m_clock.SteadyNow());
+    ReleaseInput(*room, slot);
+    Log(Who(client) + " gave up slot " + std::to_string(slot) + " of room " + std::to_string(room->RoomId()));
+    PlayerToSpecator watching;
+    watching.clientID = client.ClientId();
+    watching.numSpectators = room->SpectatorCount();
+    watching.playerSlots = room->PlayerSlots();
+    watching.baseLatency = room->BaseLatency();
+    SendToRoom(*room, watching);
+}
+
+void Lobby::Handle(Client& client, const InputSync& message)
+{
+    Room* room = client.CurrentRoom();
+    if (!room) {
+        return Ignore();
+    }
+    InputData record = message.input;
+    bool holds = room->SlotOf(client) == record.slot;
+    // Input that a player sent for its old slot before it heard that it had moved on.
+    bool late = !holds && client.RecentlyHeld(record.slot, m_clock.SteadyNow()) && room->IsFree(record.slot);
+    if (!holds && !late) {
+        Ignore();
+        return Send(client, BareMessage{ID::ErrorGameIncorrectPlayer});
+    }
+    std::int32_t clock = room->StepAt(m_clock.UtcTicks());
+    record.step = UnwrapStep(record.step, clock);
+    if (record.step < 0 || record.step < clock - OLD_INPUT_STEPS) {
+        Ignore();
+        return Send(client, BareMessage{ID::ErrorGameOldData});
+    }
+    if (record.step > clock + MAX_STEPS_AHEAD) {
+        return Ignore();
+    }
+    room->Timeline().Record(record);
+    InputSync relayed;
+    relayed.input = record;
+    SendToRoom(*room, relayed, &client);
+    if (late) {
+        ReleaseInput(*room, record.slot);
+    }
+}
+
+void Lobby::OfferRestoreFrames(Client& client)
+{
+    if (!client.CurrentRoom()) {
+        return Ignore();
+    }
+    client.OfferRestoreFrames();
+}
+
+void Lobby::RequestLaunchData(Client& client)
+{
+    Room* room = client.CurrentRoom();
+    if (!room) {
+        return Ignore();
+    }
+    room->AddWaiting(client);
+    if (!room->AskedSupplier()) {
+        AskForLaunchData(*room);
+    }
+}
+
+void Lobby::Handle(Client& client, const RestoreFrame& message)
+{
+    Room* room = client.CurrentRoom();
+    if (!room || room->AskedSupplier() != &client) {
+        return Ignore();
+    }
+    // Restore data over MAX_RESTORE_DATA never gets here: its message is oversized.
+    if (message.step > room->StepAt(m_clock.UtcTicks()) + MAX_STEPS_AHEAD) {
+        Log("room " + std::to_string(room->RoomId()) + ": refused the restore frame of " + Who(client) + " ("
+            + std::to_string(message.data.size()) + " bytes for step " + std::to_string(message.step) + ")");
+        Ignore();
+        return SendLaunchData(*room, 0, {});
+    }
+    SendLaunchData(*room, message.step, message.data);
+}
+
+void Lobby::Handle(Client&, const SendSyncHash&)
+{
+    // The clients compute no sync hash; nothing is compared.
+    Ignore();
+}
+
+void Lobby::LeaveRoom(Client& client)
+{
+    Room* room = client.CurrentRoom();
+    if (!room) {
+        return;
+    }
+    bool wasAsked = room->AskedSupplier() == &client;
+    int slot = room->SlotOf(client);
+    room->Remove(client);
+    client.SetRoom(nullptr);
+    Log(Who(client) + " left room " + std::to_string(room->RoomId()));
+    if (room->IsEmpty()) {
+        return RemoveRoom(*room);
+    }
+    if (slot >= 0) {
+        ReleaseInput(*room, slot);
+        PlayerLeft left;
+        left.clientID = client.ClientId();
+        left.playerSlots = room->PlayerSlots();
+        left.baseLatency = room->BaseLatency();
+        SendToRoom(*room, left);
+    } else {
+        SpectatorLeft left;
+        left.clientID = client.ClientId();
+        left.numSpectators = room->SpectatorCount();
+        SendToRoom(*room, left);
+    }
+    if (wasAsked) {
+        AskForLaunchData(*room);
+    }
+}
+
+void Lobby::RemoveRoom(Room& room)
+{
+    Log("room " + std::to_string(room.RoomId()) + " removed");
+    m_rooms.erase(room.RoomId());
+}
+
+void Lobby::ReleaseInput(Room& room, int slot)
+{
+    InputTimeline& timeline = room.Timeline();
+    if (timeline.NewestInput(slot) == 0) {
+        return;
+    }
+    InputSync release;
+    release.input.slot = std::uint8_t(slot);
+    release.input.input = 0;
+    release.input.step = std::max(room.StepAt(m_clock.UtcTicks()) + RELEASE_LEAD_STEPS, timeline.NewestStep(slot) + 1);
+    timeline.Record(release.input);
+    SendToRoom(room, release);
+}
+
+void Lobby::AskForLaunchData(Room& room)
+{
+    if (room.Waiting().empty()) {
+        return room.EndAsk();
+    }
+    Client* supplier = room.FindSupplier();
+    if (!supplier) {
+        return SendLaunchData(room, 0, {});
+    }
+    room.Ask(*supplier, m_clock.SteadyNow() + m_limits.supplierTimeout);
+    Log("room " + std::to_string(room.RoomId()) + ": asked " + Who(*supplier) + " for a restore frame");
+    Send(*supplier, BareMessage{ID::RequestRestoreFrame});
+}
+
+void Lobby::SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData)
+{
+    if (restoreStep <= 0 && room.Timeline().IsTrimmed()) {
+        Log("room " + std::to_string(room.RoomId()) + ": its oldest input is gone; launch data without a restore "
+            "frame starts from what is kept");
+    }
+    LaunchDataSync launch;
+    launch.input = room.Timeline().From(restoreStep);
+    launch.playerSlots = room.PlayerSlots();
+    launch.restoreStep = restoreStep;
+    if (restoreStep > 0) {
+        launch.restoreData = std::move(restoreData);
+    }
+    launch.numSpectators = room.SpectatorCount();
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(launch.Encode());
+    auto waiting = room.TakeWaiting();
+    for (const Client* client : waiting) {
+        SendBytes(*client, bytes);
+    }
+    Log("room " + std::to_string(room.RoomId()) + ": launch data from step " + std::to_string(restoreStep) + " with "
+        + std::to_string(launch.input.size()) + " input records to " + std::to_string(waiting.size()) + " clients");
+}
+
+void Lobby::Ignore()
+{
+    ++m_counters.dropped;
+}
+
+void Lobby::Bad(Client& client, const std::string& what)
+{
+    ++m_counters.dropped;
+    ++m_counters.bad;
+    if (!client.TakeBadMessageToken(m_clock.SteadyNow())) {
+        Drop(client, "too many bad messages, the last " + what);
+    }
+}
+
+void Lobby::Drop(Client& client, const std::string& reason)
+{
+    Log(Who(client) + " disconnected: " + reason);
+    ConnectionId connection = client.Connection();
+    Forget(client);
+    m_outbox.Close(connection);
+}
+
+void Lobby::Forget(Client& client)
+{
+    LeaveRoom(client);
+    m_clients.erase(client.Connection());
+}
+
+void Lobby::SendBytes(const Client& client, const SharedBytes& bytes)
+{
+    ++m_counters.messagesOut;
+    m_outbox.Send(client.Connection(), bytes);
+}
+
+Client* Lobby::Find(ConnectionId connection) const
+{
+    auto found = m_clients.find(connection);
+    return found == m_clients.end() ? nullptr : found->second.get();
+}
+
+std::string Lobby::Who(const Client& client) const
+{
+    if (!client.IsIntroduced()) {
+        return "connection " + std::to_string(client.Connection());
+    }
+    return "client " + std::to_string(client.ClientId()) + " " + Quoted(client.Name());
+}
+
+void Lobby::Log(const std::string& line) const
+{
+    if (m_log) {
+        m_log(line);
+    }
+}
+
+} // namespace KestrelServer

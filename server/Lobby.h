@@ -1,0 +1,129 @@
+#pragma once
+
+#include "net/AnyMessage.h"
+#include "server/Client.h"
+#include "server/LobbyLimits.h"
+#include "server/Outbox.h"
+#include "server/Room.h"
+#include "server/ServerClock.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+namespace KestrelServer {
+
+// The lobby and relay: what the server does with every client's messages, apart from
+// any transport. Connections come in as numbers and messages as bytes; what goes out
+// goes to an Outbox. It is single-threaded: the server's main loop makes every call.
+class Lobby {
+public:
+    // Input for a step this far behind the room's clock can no longer be rolled back to.
+    static constexpr std::int32_t OLD_INPUT_STEPS = 45;
+    // Input further ahead than this (10 s) is dropped.
+    static constexpr std::int32_t MAX_STEPS_AHEAD = 10 * std::int32_t(Room::STEPS_PER_SECOND);
+    // A leaving player's buttons are released this many steps ahead of the room's clock.
+    static constexpr std::int32_t RELEASE_LEAD_STEPS = 5;
+    static constexpr std::size_t MAX_RESTORE_DATA = 16 * 1024 * 1024;
+    // Every message a client sends but a restore frame fits in this many bytes.
+    static constexpr std::size_t MAX_MESSAGE = 1024;
+    static constexpr std::size_t MAX_RESTORE_FRAME_MESSAGE = 9 + MAX_RESTORE_DATA;
+    // A connection must send its NewConnection within this time.
+    static constexpr std::chrono::seconds INTRODUCTION_TIMEOUT{10};
+    // A client that sends nothing (clients send a heartbeat every 1.5 s) for this long is gone.
+    static constexpr std::chrono::seconds SILENCE_TIMEOUT{30};
+
+    struct Counters {
+        std::size_t clients = 0;
+        std::size_t rooms = 0;
+        std::uint64_t messagesIn = 0;
+        std::uint64_t messagesOut = 0;
+        // Messages not acted on, the bad ones included.
+        std::uint64_t dropped = 0;
+        // Malformed, oversized and over-the-rate messages.
+        std::uint64_t bad = 0;
+    };
+
+    using LogLine = std::function<void(const std::string&)>;
+
+    Lobby(LobbyLimits limits, Outbox& outbox, const ServerClock& clock, LogLine log);
+    ~Lobby();
+
+    // A transport connection opened; `keyAccepted` is false when its connection key was wrong.
+    void Connect(ConnectionId connection, std::string origin, bool keyAccepted);
+    void Receive(ConnectionId connection, std::span<const std::uint8_t> message);
+    // The transport refused a message too large for it; counted as an oversized one.
+    void ReceiveOversized(ConnectionId connection);
+    // The transport connection closed (also after the lobby closed it).
+    void Disconnect(ConnectionId connection);
+    // Timeouts; called a few times a second.
+    void Tick();
+    // Closes every connection, for the server's shutdown.
+    void CloseAll();
+
+    Counters GetCounters() const;
+    // The largest message a transport has to carry to clients.
+    std::size_t MaxOutgoingMessage() const;
+    // Every client and room refers to the others as they should.
+    bool IsConsistent() const;
+
+private:
+    template <class Message>
+    void Handle(Client& client, const Message& message);
+    void Handle(Client& client, const Kestrel::BareMessage& message);
+    void Handle(Client& client, const Kestrel::NewConnection& message);
+    void Handle(Client& client, const Kestrel::HeartBeat& message);
+    void Handle(Client& client, const Kestrel::CreateRoom& message);
+    void Handle(Client& client, const Kestrel::TryJoinRoom& message);
+    void Handle(Client& client, const Kestrel::TryTakeSlot& message);
+    void Handle(Client& client, const Kestrel::InputSync& message);
+    void Handle(Client& client, const Kestrel::RestoreFrame& message);
+    void Handle(Client& client, const Kestrel::SendSyncHash& message);
+
+    void SendRoomList(Client& client);
+    void SpectateGame(Client& client);
+    void RequestLaunchData(Client& client);
+    void OfferRestoreFrames(Client& client);
+    void LeaveRoom(Client& client);
+    void RemoveRoom(Room& room);
+    // Records and relays input 0 for the slot, after its last record and a few steps
+    // ahead of the room's clock, unless the slot's buttons are all up already.
+    void ReleaseInput(Room& room, int slot);
+    void AskForLaunchData(Room& room);
+    void SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData);
+
+    // Counts a message not acted on.
+    void Ignore();
+    // Counts a bad message; a client that sends too many is disconnected.
+    void Bad(Client& client, const std::string& what);
+    void Drop(Client& client, const std::string& reason);
+    void Forget(Client& client);
+
+    template <class Message>
+    void Send(const Client& client, const Message& message);
+    void SendBytes(const Client& client, const SharedBytes& bytes);
+    template <class Message>
+    void SendToRoom(const Room& room, const Message& message, const Client* except = nullptr);
+
+    Client* Find(ConnectionId connection) const;
+    std::string Who(const Client& client) const;
+    void Log(const std::string& line) const;
+
+    LobbyLimits m_limits;
+    Outbox& m_outbox;
+    const ServerClock& m_clock;
+    LogLine m_log;
+    std::unordered_map<ConnectionId, std::unique_ptr<Client>> m_clients;
+    std::map<std::int32_t, std::unique_ptr<Room>> m_rooms;
+    std::int32_t m_nextClientId = 1;
+    std::int32_t m_nextRoomId = 1;
+    std::random_device m_keySource;
+    Counters m_counters;
+};
+
+} // namespace KestrelServer

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/ThreadSafeQueue.h"
+#include "server/Outbox.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KestrelServer {
+
+class Transport;
+
+// What a listener's thread hands to the main loop: a connection that opened or closed,
+// or a message that arrived (or was too large for the transport).
+struct NetEvent {
+    enum class Kind { Opened, Message, Oversized, Closed };
+
+    Kind kind = Kind::Message;
+    ConnectionId connection = 0;
+    // Opened: the listener that carries the connection, and the transport's name and the
+    // peer's address, for the log.
+    Transport* transport = nullptr;
+    std::string origin;
+    // Opened: false when the transport's connection key was wrong.
+    bool keyAccepted = true;
+    // Message: the whole message.
+    std::vector<std::uint8_t> bytes;
+};
+
+// Events travel in batches: a listener hands over what one round of its work gathered.
+using EventQueue = Oak::ThreadSafeQueue<std::vector<NetEvent>>;
+
+} // namespace KestrelServer

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace KestrelServer {
+
+// A transport connection, numbered by the server; never reused while the server runs.
+using ConnectionId = std::uint64_t;
+// One encoded message, shared by every connection it goes to.
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// Where the lobby's messages go. Each connection's messages leave in the order given.
+class Outbox {
+public:
+    virtual ~Outbox() = default;
+
+    virtual void Send(ConnectionId connection, SharedBytes message) = 0;
+    // Ends the connection once what was sent to it before has gone out.
+    virtual void Close(ConnectionId connection) = 0;
+};
+
+} // namespace KestrelServer

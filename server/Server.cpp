@@ -1,0 +1,136 @@
+#include "server/Server.h"
+
+#include <sstream>
+
+namespace KestrelServer {
+
+namespace {
+
+std::optional<WebSocketListener::Tls> TlsOf(const ServerSettings& settings)
+{
+    if (settings.certificateFile.empty()) {
+        return std::nullopt;
+    }
+    return WebSocketListener::Tls{settings.certificateFile, settings.keyFile};
+}
+
+// ENet peers beyond the client limit, so that a connection over the limit is closed at
+// once (the lobby refuses it) rather than left unanswered.
+constexpr std::size_t SPARE_ENET_PEERS = 16;
+
+// A client that has this much waiting for it over WebSocket is not reading: it is dropped.
+std::size_t MaxQueued(std::size_t maxOutgoing)
+{
+    return 4 * maxOutgoing;
+}
+
+} // namespace
+
+Server::Server(const ServerSettings& settings, ServerLog& log)
+    : m_settings(settings)
+    , m_log(log)
+    , m_lobby(settings.limits, *this, m_clock, [&log](const std::string& line) { log.Line(line); })
+    , m_enet(settings.bindAddress, settings.udpPort, std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS,
+          std::max(Lobby::MAX_RESTORE_FRAME_MESSAGE, m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
+    , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings), Lobby::MAX_RESTORE_FRAME_MESSAGE,
+          MaxQueued(m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
+{
+}
+
+Server::~Server()
+{
+    m_enet.Stop();
+    m_webSocket.Stop();
+}
+
+void Server::Run(const std::function<bool()>& stopRequested)
+{
+    m_enet.Start();
+    m_webSocket.Start();
+    m_log.Plain("kestrel-server: listening on udp " + std::to_string(UdpPort()) + " and ws "
+        + std::to_string(WebSocketPort()));
+    auto nextTick = std::chrono::steady_clock::now() + TICK_INTERVAL;
+    auto nextCounters = std::chrono::steady_clock::now() + m_settings.countersInterval;
+    while (!stopRequested()) {
+        if (auto batch = m_events.WaitPopFor(TICK_INTERVAL)) {
+            for (NetEvent& event : *batch) {
+                Handle(event);
+            }
+            for (auto& more : m_events.TakeAll()) {
+                for (NetEvent& event : more) {
+                    Handle(event);
+                }
+            }
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= nextTick) {
+            m_lobby.Tick();
+            nextTick = now + TICK_INTERVAL;
+        }
+        if (now >= nextCounters) {
+            LogCounters();
+            nextCounters = now + m_settings.countersInterval;
+        }
+        Flush();
+    }
+    m_log.Line("stopping");
+    m_lobby.CloseAll();
+    Flush();
+    m_enet.Stop();
+    m_webSocket.Stop();
+    LogCounters();
+}
+
+void Server::Handle(NetEvent& event)
+{
+    switch (event.kind) {
+    case NetEvent::Kind::Opened:
+        m_routes[event.connection] = event.transport;
+        m_lobby.Connect(event.connection, std::move(event.origin), event.keyAccepted);
+        break;
+    case NetEvent::Kind::Message:
+        m_lobby.Receive(event.connection, event.bytes);
+        break;
+    case NetEvent::Kind::Oversized:
+        m_lobby.ReceiveOversized(event.connection);
+        break;
+    case NetEvent::Kind::Closed:
+        m_lobby.Disconnect(event.connection);
+        m_routes.erase(event.connection);
+        break;
+    }
+}
+
+void Server::Send(ConnectionId connection, SharedBytes message)
+{
+    auto route = m_routes.find(connection);
+    if (route != m_routes.end()) {
+        m_pending[route->second].push_back({connection, std::move(message)});
+    }
+}
+
+void Server::Close(ConnectionId connection)
+{
+    Send(connection, nullptr);
+}
+
+void Server::Flush()
+{
+    for (auto& [transport, batch] : m_pending) {
+        if (!batch.empty()) {
+            transport->Deliver(std::exchange(batch, {}));
+        }
+    }
+}
+
+void Server::LogCounters()
+{
+    Lobby::Counters counters = m_lobby.GetCounters();
+    std::ostringstream line;
+    line << "counters: clients " << counters.clients << ", rooms " << counters.rooms << ", messages in "
+         << counters.messagesIn << ", out " << counters.messagesOut << ", dropped " << counters.dropped << " (bad "
+         << counters.bad << ")";
+    m_log.Line(line.str());
+}
+
+} // namespace KestrelServer

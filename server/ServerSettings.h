@@ -1,0 +1,28 @@
+#pragma once
+
+#include "server/LobbyLimits.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace KestrelServer {
+
+// Everything the server is started with.
+struct ServerSettings {
+    static constexpr std::uint16_t DEFAULT_UDP_PORT = 7000;
+    static constexpr std::uint16_t DEFAULT_WS_PORT = 7001;
+
+    // An IPv4 address; both listeners use it.
+    std::string bindAddress = "0.0.0.0";
+    // 0 for any free port.
+    std::uint16_t udpPort = DEFAULT_UDP_PORT;
+    std::uint16_t webSocketPort = DEFAULT_WS_PORT;
+    // Both set: the WebSocket listener speaks TLS (wss).
+    std::string certificateFile;
+    std::string keyFile;
+    LobbyLimits limits;
+    std::chrono::seconds countersInterval{60};
+};
+
+} // namespace KestrelServer

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "server/Outbox.h"
+
+#include <vector>
+
+namespace KestrelServer {
+
+// A listener as the main loop sees it: it takes the lobby's messages and closes, in
+// batches, from the main loop's thread, and carries them out on its own.
+class Transport {
+public:
+    // A message for a connection; without a message, the end of the connection once
+    // what came before has gone out.
+    struct Outgoing {
+        ConnectionId connection = 0;
+        SharedBytes message;
+    };
+
+    virtual ~Transport() = default;
+
+    virtual void Deliver(std::vector<Outgoing> batch) = 0;
+};
+
+} // namespace KestrelServer

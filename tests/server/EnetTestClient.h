@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/ThreadSafeQueue.h"
+#include "net/ID.h"
+#include "tests/server/TestClient.h"
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace KestrelTest {
+
+// A test client over reliable UDP: an ENet host of its own, serviced on a thread of its
+// own so that long messages keep flowing while the test waits on another client.
+class EnetTestClient : public TestClient {
+public:
+    // Connects and waits until ENet says it is connected; throws when it does not.
+    // `connectData` is what the server checks against the API key; `channel` 1 sends
+    // everything on the sequenced channel instead of the reliable one.
+    explicit EnetTestClient(std::uint16_t port, enet_uint32 connectData = enet_uint32(Kestrel::ID::APIKey),
+        enet_uint8 channel = 0);
+    EnetTestClient(const EnetTestClient&) = delete;
+    EnetTestClient& operator=(const EnetTestClient&) = delete;
+    ~EnetTestClient() override;
+
+    void SendBytes(std::vector<std::uint8_t> bytes) override;
+    std::optional<std::vector<std::uint8_t>> ReceiveBytes(std::chrono::milliseconds timeout) override;
+    bool WaitClosed(std::chrono::milliseconds timeout) override;
+    void Close() override;
+
+private:
+    enum class State { Connecting, Connected, Closed };
+
+    void Run();
+    void SendQueued();
+    void Handle(const ENetEvent& event);
+    void SetState(State state);
+    void SayGoodbye();
+
+    ENetHost* m_host = nullptr;
+    ENetPeer* m_peer = nullptr;
+    enet_uint8 m_channel;
+    std::mutex m_mutex;
+    std::condition_variable m_stateChanged;
+    State m_state = State::Connecting;
+    bool m_wasConnected = false;
+    std::vector<std::vector<std::uint8_t>> m_outgoing;
+    bool m_closeRequested = false;
+    std::atomic<bool> m_stopping{false};
+    Oak::ThreadSafeQueue<std::vector<std::uint8_t>> m_received;
+    std::thread m_thread;
+};
+
+} // namespace KestrelTest

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tests/support/ChildProcess.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KestrelTest {
+
+// Starts the build's kestrel-server on free loopback ports and stops it at the end.
+class ServerProcess {
+public:
+    struct Options {
+        std::vector<std::string> extraArguments;
+    };
+
+    explicit ServerProcess(Options options = {}); // waits until the server listens
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    ~ServerProcess(); // SIGTERM, then waits
+
+    std::uint16_t UdpPort() const;
+    std::uint16_t WebSocketPort() const;
+    void Stop();                // SIGTERM and wait: for tests of a server that goes away
+    std::string Output() const; // what it printed so far
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+    std::uint16_t m_udpPort = 0;
+    std::uint16_t m_webSocketPort = 0;
+};
+
+} // namespace KestrelTest
