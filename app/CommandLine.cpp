@@ -52,6 +52,14 @@ const std::vector<OptionSpec>& Options()
          }},
         {"--demo", "", "play the demo game, even when an arcade core and ROM sets are there",
          [](LaunchOptions& o, std::string_view) { o.demo = true; return std::string(); }},
+        {"--servers", "FILE", "offer the servers listed in FILE (JSON) instead of the usual list",
+         [](LaunchOptions& o, std::string_view value) {
+             if (value.empty()) {
+                 return std::string("--servers needs a file");
+             }
+             o.serversFile = std::filesystem::path(value);
+             return std::string();
+         }},
         {"--random-input", "", "replace all input by random presses (for soak tests)",
          [](LaunchOptions& o, std::string_view) { o.randomInput = true; return std::string(); }},
         {"--version", "", "print the version and exit",

@@ -15,6 +15,8 @@
 #include "libretro/CoreError.h"
 #include "libretro/CoreLocator.h"
 #include "libretro/Native.h"
+#include "net/ServerList.h"
+#include "net/ServerPing.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
 
@@ -120,6 +122,8 @@ void PrepareDemo(const LaunchOptions& options, Oak::SceneManager& scenes)
 int KestrelApp::Run(const LaunchOptions& options)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
+    Kestrel::ServerList::ChooseFile(options.serversFile);
+    Kestrel::ServerPing::Install();
     OakInputManager::ForceRandomInput(options.randomInput);
     if (options.randomInput) {
         OakUtils::LogWarning("Random presses replace all input");

@@ -12,6 +12,8 @@ struct LaunchOptions {
     // Stop after this many frames; run until quit when absent.
     std::optional<std::int64_t> frames;
     std::optional<std::filesystem::path> dataDir;
+    // The server list to offer instead of the user's or the bundled one.
+    std::optional<std::filesystem::path> serversFile;
     // Random presses replace all input, for soak tests.
     bool randomInput = false;
     // Play the demo core's game even when an arcade core and ROM sets are there.

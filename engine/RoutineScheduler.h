@@ -49,7 +49,6 @@ private:
     std::uint64_t m_nextId = 1;
     std::uint64_t m_endOfFramePass = 0;
     bool m_inEndOfFramePass = false;
-    int m_passDepth = 0;
 };
 
 } // namespace Oak

@@ -1,5 +1,7 @@
 #include "netplay/EmulatorCore.h"
 
+#include "netplay/ServerManagerLink.h"
+
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/OakUtils.h"
@@ -11,6 +13,7 @@
 #include "net/messages/RestoreFrame.h"
 #include "net/messages/TryTakeSlot.h"
 #include "netplay/LZF.h"
+#include "netplay/ServerManagerLink.h"
 #include "shell/ClientErrorType.h"
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
@@ -95,6 +98,9 @@ void EmulatorCore::Awake()
 bool EmulatorCore::StartOnline(const PendingGameInformation& game)
 {
     if (!m_server) {
+        m_server = std::make_shared<ServerManagerLink>();
+    }
+    if (!m_server->Exists()) {
         OakUtils::LogError("An online game needs a connection to the server");
         FailedToLoad();
         return false;

@@ -2,6 +2,8 @@
 
 #include "catalogue/RomManager.h"
 #include "engine/OakUtils.h"
+#include "net/ServerList.h"
+#include "net/ServerManager.h"
 #include "shell/BootLoader.h"
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
@@ -30,4 +32,5 @@ void BootScene::Build(Oak::Scene& scene)
     root.AddComponent<BootLoader>();
     root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>().SetRomCounter(&FoundRomCount);
     root.CreateChild("EventManager").AddComponent<EventManager>();
+    root.CreateChild("ServerManager").AddComponent<ServerManager>().SetServerList(Kestrel::ServerList::Load());
 }

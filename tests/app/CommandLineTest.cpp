@@ -74,3 +74,10 @@ TEST(CommandLine, TakesTheCoreLibraryToPlayWith)
     EXPECT_EQ(Parse({"--core"}).error, "--core needs a value: --core PATH");
     EXPECT_NE(CommandLine::HelpText().find("--core PATH"), std::string::npos);
 }
+
+TEST(CommandLine, ServersNamesTheServerListFile)
+{
+    EXPECT_EQ(Parse({"--servers", "lan.json"}).options.serversFile, std::filesystem::path("lan.json"));
+    EXPECT_FALSE(Parse({}).options.serversFile);
+    EXPECT_EQ(Parse({"--servers="}).error, "--servers needs a file");
+}

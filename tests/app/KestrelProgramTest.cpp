@@ -92,3 +92,15 @@ TEST(KestrelProgram, WithoutADisplayItSaysSoAndPointsToHeadless)
     EXPECT_NE(result.err.find("Cannot open a window"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("--headless"), std::string::npos);
 }
+
+TEST(KestrelProgram, AServerListThatCannotBeUsedIsReportedAndTheProgramStillBoots)
+{
+    KestrelTest::TempFolder data;
+    std::filesystem::path servers = data.Path() / "broken.json";
+    std::ofstream(servers) << "[\n  {\"displayName\": \"x\",\n";
+    auto result = RunProgram(KESTREL_PROGRAM, {"--headless", "--frames", "15", "--servers", servers.string(), "--data-dir", data.Path().string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("The server list " + servers.string() + " is malformed: line 3: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Using the bundled server list instead"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("scenes: Loader, Boot, Game\n"), std::string::npos) << result.out;
+}

@@ -1,4 +1,5 @@
 #include "engine/headless/TestHost.h"
+#include "net/ServerManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
@@ -24,4 +25,9 @@ TEST(BootScene, TheLoaderBootsIntoTheLongLivedSingletons)
     ASSERT_NE(GameFlowManager::Instance(), nullptr);
     EXPECT_EQ(&GameFlowManager::Instance()->GetGameObject().GetScene(), &boot);
     EXPECT_EQ(GameFlowManager::Instance()->NextFlowState(), FlowState::RomSelector) << "no ROM folder is set";
+    ServerManager* manager = ServerManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(&manager->GetGameObject().GetScene(), &boot);
+    EXPECT_EQ(manager->GetServerList().size(), 2u) << "the bundled list";
+    EXPECT_EQ(manager->GetServerState(), Kestrel::ServerState::Disconnected);
 }

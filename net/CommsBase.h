@@ -1,0 +1,44 @@
+#pragma once
+
+#include "net/HandlerList.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Kestrel {
+
+// A connection to one server that carries whole protocol messages and reports what
+// happens to it. It neither encodes, queues nor retries: a message handed to a send goes
+// out as one unit or is dropped, and each received unit is handed up as one new array.
+// The notifications arrive on the transport's own thread. Connect, Close and Poll are for
+// the main thread; the sends accept calls from any thread.
+class CommsBase {
+public:
+    CommsBase(const CommsBase&) = delete;
+    CommsBase& operator=(const CommsBase&) = delete;
+    virtual ~CommsBase() = default;
+
+    // The connection is established.
+    HandlerList<> OnOpen;
+    // The connection is closed or could not be made, for any reason.
+    HandlerList<> OnClose;
+    HandlerList<const std::string&> OnError;
+    // One received message, a fresh array that the receiver owns.
+    HandlerList<std::vector<std::uint8_t>> OnMessage;
+
+    virtual void Connect() = 0;
+    virtual void Close() = 0;
+    // Reliable and ordered; dropped without a report while not connected.
+    virtual void SendMessage(std::span<const std::uint8_t> message) = 0;
+    // Where the transport has one, unreliable and sequenced: older than one delivered is discarded.
+    virtual void SendUnreliable(std::span<const std::uint8_t> message) = 0;
+    // Called once per displayed frame.
+    virtual void Poll() = 0;
+
+protected:
+    CommsBase() = default;
+};
+
+} // namespace Kestrel

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace Kestrel {
+
+// Handlers called in the order attached. A handler bound to an owner and one of its
+// methods equals any other built from the same two, so an owner detaches with a handler
+// built afresh; detaching removes the most recent equal one. Any thread may attach, detach
+// or call; a call runs over a copy of the list, so a handler may detach itself.
+template <class... Args>
+class HandlerList {
+public:
+    template <class Owner>
+    void Attach(Owner* owner, void (Owner::*method)(Args...))
+    {
+        Add({owner, KeyOf(method), [owner, method](Args... args) { (owner->*method)(std::forward<Args>(args)...); }});
+    }
+
+    // A handler with no owner, which stays attached.
+    void Attach(std::function<void(Args...)> handler) { Add({nullptr, {}, std::move(handler)}); }
+
+    template <class Owner>
+    void Detach(Owner* owner, void (Owner::*method)(Args...))
+    {
+        MethodKey key = KeyOf(method);
+        std::lock_guard lock(m_mutex);
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+            if (entry->owner == owner && entry->method == key) {
+                m_entries.erase(std::next(entry).base());
+                return;
+            }
+        }
+    }
+
+    void Invoke(Args... args) const
+    {
+        std::vector<Entry> entries;
+        {
+            std::lock_guard lock(m_mutex);
+            entries = m_entries;
+        }
+        for (const Entry& entry : entries) {
+            entry.call(args...);
+        }
+    }
+
+    bool Empty() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entries.empty();
+    }
+
+private:
+    // Room for a pointer to a member function, two words on our platforms.
+    using MethodKey = std::array<unsigned char, 2 * sizeof(void*)>;
+
+    struct Entry {
+        const void* owner;
+        MethodKey method;
+        std::function<void(Args...)> call;
+    };
+
+    template <class Method>
+    static MethodKey KeyOf(Method method)
+    {
+        static_assert(sizeof(method) <= sizeof(MethodKey), "method pointer too large");
+        MethodKey key{};
+        std::memcpy(key.data(), &method, sizeof(method));
+        return key;
+    }
+
+    void Add(Entry entry)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_back(std::move(entry));
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace Kestrel

@@ -1,0 +1,310 @@
+#include "net/ServerManager.h"
+
+#include "engine/OakUtils.h"
+#include "engine/Ping.h"
+#include "engine/Time.h"
+#include "net/ClockTicks.h"
+#include "net/CommsReliableUdp.h"
+#include "net/CommsWebsocket.h"
+#include "net/HostAndPort.h"
+#include "net/ID.h"
+#include "net/messages/ConfirmedConnection.h"
+#include "net/messages/HeartBeat.h"
+#include "shell/EventManager.h"
+#include "shell/LocalSettings.h"
+
+#include <optional>
+
+using Kestrel::ClockTicks;
+using Kestrel::ID;
+using Kestrel::ServerState;
+using Kestrel::ServerType;
+
+namespace {
+
+void Raise(EventIndex event)
+{
+    if (EventManager* bus = EventManager::Instance()) {
+        bus->TriggerEvent(event, 0);
+    }
+}
+
+} // namespace
+
+void ServerManager::Connect(const std::string& url, ServerType type)
+{
+    CloseTransport();
+    std::uint64_t generation = ++m_transportGeneration;
+    std::unique_ptr<Kestrel::CommsBase> comm = MakeTransport(url, type);
+    if (comm) {
+        Attach(*comm, generation);
+    }
+    {
+        std::lock_guard lock(m_commMutex);
+        m_comm = std::move(comm);
+    }
+    m_serverState = ServerState::Connecting;
+    if (m_comm) {
+        m_comm->Connect();
+    } else {
+        m_transportEvents.Push({TransportEvent::Kind::Close, generation, {}});
+    }
+}
+
+void ServerManager::Disconnect()
+{
+    if (m_serverState != ServerState::Connecting && m_serverState != ServerState::Connected) {
+        return;
+    }
+    m_serverState = ServerState::Disconnecting;
+    if (m_comm) {
+        m_comm->Close();
+    }
+}
+
+void ServerManager::SetOfflineMode()
+{
+    Disconnect();
+    m_serverState = ServerState::OfflineMode;
+}
+
+void ServerManager::SendMessage(std::uint8_t messageType)
+{
+    SendMessage(std::span<const std::uint8_t>(&messageType, 1));
+}
+
+void ServerManager::SendMessage(std::span<const std::uint8_t> encodedMessage)
+{
+    std::lock_guard lock(m_commMutex);
+    if (m_comm) {
+        m_comm->SendMessage(encodedMessage);
+    }
+}
+
+void ServerManager::AddClientName(std::int32_t clientID, std::string name)
+{
+    m_clientNameMap[clientID] = std::move(name);
+}
+
+std::string ServerManager::GetClientName(std::int32_t clientID) const
+{
+    auto found = m_clientNameMap.find(clientID);
+    return found != m_clientNameMap.end() ? found->second : std::to_string(clientID);
+}
+
+std::int64_t ServerManager::ServerToLocalTime(std::int64_t serverTimestamp) const
+{
+    // The offset was taken in UTC as well, so no time zone enters either side.
+    return ClockTicks::UNIX_EPOCH + serverTimestamp + m_serverTimeOffset;
+}
+
+void ServerManager::Start()
+{
+    if (!LocalSettings::Instance().HasProperty(LocalSettingType::SettingServerSelection)) {
+        StartRoutine(ServerCheck());
+    }
+}
+
+void ServerManager::Update()
+{
+    if (m_comm) {
+        m_comm->Poll();
+    }
+    HandleTransportEvents();
+    UpdateHeartbeats();
+    DeliverMessages();
+}
+
+void ServerManager::OnDestroy()
+{
+    MonoSingleton<ServerManager>::OnDestroy();
+    StopAllRoutines();
+    CloseTransport();
+}
+
+std::unique_ptr<Kestrel::CommsBase> ServerManager::MakeTransport(const std::string& url, ServerType type)
+{
+    switch (type) {
+    case ServerType::Websockets:
+        return std::make_unique<Kestrel::CommsWebsocket>(url);
+    case ServerType::ReliableUdp:
+        if (std::optional<Kestrel::HostAndPort> address = Kestrel::HostAndPort::Parse(url)) {
+            return std::make_unique<Kestrel::CommsReliableUdp>(address->host, address->port);
+        }
+        OakUtils::LogError("Not a reliable-UDP address (host:port): " + url);
+        return nullptr;
+    }
+    OakUtils::LogError("Unknown server type?!");
+    return nullptr;
+}
+
+void ServerManager::Attach(Kestrel::CommsBase& comm, std::uint64_t generation)
+{
+    using Kind = TransportEvent::Kind;
+    comm.OnOpen.Attach([this, generation] { m_transportEvents.Push({Kind::Open, generation, {}}); });
+    comm.OnClose.Attach([this, generation] { m_transportEvents.Push({Kind::Close, generation, {}}); });
+    comm.OnError.Attach([this, generation](const std::string& text) { m_transportEvents.Push({Kind::Error, generation, text}); });
+    comm.OnMessage.Attach([this](std::vector<std::uint8_t> message) { ReceiveMessage(std::move(message)); });
+}
+
+void ServerManager::CloseTransport()
+{
+    std::unique_ptr<Kestrel::CommsBase> old;
+    {
+        std::lock_guard lock(m_commMutex);
+        old = std::move(m_comm);
+    }
+    if (old) {
+        old->Close();
+    }
+}
+
+Oak::Routine ServerManager::ServerCheck()
+{
+    const std::vector<Kestrel::ServerConfig> servers = m_serverList;
+    int bestTime = SERVER_CHECK_LIMIT_MS;
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        Oak::Ping ping(servers[i].pingIP);
+        float timeLeft = SERVER_CHECK_SECONDS;
+        while (!ping.IsDone() && timeLeft > 0.0f) {
+            co_await Oak::NextFrame{};
+            timeLeft -= Oak::Time::DeltaTime();
+        }
+        if (ping.IsDone() && ping.Time() >= 0 && ping.Time() < bestTime) {
+            best = i;
+            bestTime = ping.Time();
+        }
+    }
+    if (best) {
+        LocalSettings::Instance().SetIntProperty(LocalSettingType::SettingServerSelection, static_cast<std::int32_t>(*best));
+    }
+}
+
+void ServerManager::HandleTransportEvents()
+{
+    for (const TransportEvent& event : m_transportEvents.TakeAll()) {
+        // A handler may have connected anew meanwhile.
+        if (event.generation != m_transportGeneration) {
+            continue;
+        }
+        switch (event.kind) {
+        case TransportEvent::Kind::Open:
+            HandleOpen();
+            break;
+        case TransportEvent::Kind::Close:
+            HandleClose();
+            break;
+        case TransportEvent::Kind::Error:
+            HandleError(event.text);
+            break;
+        }
+    }
+}
+
+void ServerManager::HandleOpen()
+{
+    // An open that arrives after Disconnect or SetOfflineMode has nothing to open.
+    if (m_serverState != ServerState::Connecting) {
+        return;
+    }
+    m_serverState = ServerState::Connected;
+    m_onConnOpened.Invoke();
+}
+
+void ServerManager::HandleClose()
+{
+    Raise(EventIndex::CONNECTION_LOST);
+    // Going offline closed the transport; offline it stays.
+    if (m_serverState != ServerState::OfflineMode) {
+        m_serverState = ServerState::Disconnected;
+    }
+    m_onConnClosed.Invoke();
+}
+
+void ServerManager::HandleError(const std::string& text)
+{
+    Raise(EventIndex::CONNECTION_ERROR);
+    m_onConnError.Invoke(text);
+}
+
+void ServerManager::UpdateHeartbeats()
+{
+    if (m_serverState != ServerState::Connected) {
+        m_heartbeatsEnabled = false;
+        return;
+    }
+    if (!m_heartbeatsEnabled) {
+        m_heartbeatsEnabled = true;
+        m_heartbeatCountdown = 0.0f;
+        m_lastPing = 0.0f;
+        m_averagePing = OPENING_AVERAGE_PING;
+    }
+    m_heartbeatCountdown -= Oak::Time::DeltaTime();
+    if (m_heartbeatCountdown > 0.0f) {
+        return;
+    }
+    Kestrel::HeartBeat heartbeat;
+    heartbeat.clientTimestamp = m_utcNow();
+    heartbeat.clientLatency = AveragePing();
+    SendMessage(heartbeat.Encode());
+    m_heartbeatCountdown = HEARTBEAT_SECONDS;
+}
+
+void ServerManager::DeliverMessages()
+{
+    // What arrives while the handlers run waits for the next frame.
+    for (std::size_t waiting = m_clientMessageQueue.Size(); waiting > 0 && !m_onConnMessage.Empty(); --waiting) {
+        std::optional<std::vector<std::uint8_t>> message = m_clientMessageQueue.TryPop();
+        if (message && !message->empty()) {
+            Deliver(*message);
+        }
+    }
+}
+
+void ServerManager::Deliver(const std::vector<std::uint8_t>& message)
+{
+    if (message[0] == ID::ConfirmedConnection) {
+        std::optional<Kestrel::ConfirmedConnection> confirmed = Kestrel::ConfirmedConnection::FromBytes(message);
+        if (!confirmed) {
+            OakUtils::LogWarning("Dropped a ConfirmedConnection message that is cut short");
+            return;
+        }
+        m_clientID = confirmed->clientID;
+        m_clientKey = confirmed->key;
+    }
+    try {
+        m_onConnMessage.Invoke(message[0], message);
+    } catch (const std::exception& error) {
+        OakUtils::LogError("Handling message " + std::to_string(message[0]) + " failed: " + error.what());
+    }
+}
+
+void ServerManager::ReceiveMessage(std::vector<std::uint8_t> message)
+{
+    if (message.empty()) {
+        return;
+    }
+    if (message[0] == ID::HeartBeatReply) {
+        // Timed here, before the queue's delay can enter the round trip.
+        if (std::optional<Kestrel::HeartBeatReply> reply = Kestrel::HeartBeatReply::FromBytes(message)) {
+            TimeHeartbeatReply(*reply);
+        }
+    }
+    m_clientMessageQueue.Push(std::move(message));
+}
+
+void ServerManager::TimeHeartbeatReply(const Kestrel::HeartBeatReply& reply)
+{
+    std::int64_t now = m_utcNow();
+    float lastPing = static_cast<float>(now - reply.clientTimestamp) / static_cast<float>(ClockTicks::PER_MILLISECOND);
+    m_lastPing = lastPing;
+    float average = m_averagePing;
+    m_averagePing = average == -1.0f ? lastPing : (average + lastPing) / 2.0f;
+    m_lastServerUpdate = now;
+    if (lastPing < m_bestPing) {
+        m_bestPing = lastPing;
+        auto halfRoundTrip = static_cast<std::int64_t>(lastPing * 0.5f * static_cast<float>(ClockTicks::PER_MILLISECOND));
+        m_serverTimeOffset = now - (ClockTicks::UNIX_EPOCH + reply.serverTimestamp + halfRoundTrip);
+    }
+}

@@ -1,0 +1,99 @@
+#include "net/WebsocketClient.h"
+
+#include "net/WebsocketConnection.h"
+#include "net/WebsocketUrl.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+
+#include <optional>
+#include <thread>
+#include <variant>
+
+namespace Kestrel {
+
+namespace asio = boost::asio;
+
+// The I/O context and thread, and the connection over the stream the URL asks for.
+struct WebsocketClient::Connection {
+    using Plain = WebsocketConnection<boost::beast::tcp_stream>;
+    using Secure = WebsocketConnection<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+
+    Connection(const std::string& url, WebsocketEvents events) : events(std::move(events)), url(url)
+    {
+        SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+        tls.set_verify_mode(asio::ssl::verify_peer);
+        boost::system::error_code error;
+        tls.set_default_verify_paths(error);
+        if (std::optional<WebsocketUrl> parsed = WebsocketUrl::Parse(url)) {
+            if (parsed->secure) {
+                stream = std::make_shared<Secure>(context, tls, std::move(*parsed), this->events);
+            } else {
+                stream = std::make_shared<Plain>(context, tls, std::move(*parsed), this->events);
+            }
+        }
+        thread = std::thread([this] { context.run(); });
+    }
+
+    ~Connection()
+    {
+        work.reset();
+        context.stop();
+        thread.join();
+    }
+
+    template <class Action>
+    void Post(Action action)
+    {
+        asio::post(context, [this, action = std::move(action)]() mutable {
+            std::visit(
+                [&](auto& connection) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(connection)>, std::monostate>) {
+                        action(*connection);
+                    }
+                },
+                stream);
+        });
+    }
+
+    WebsocketEvents events;
+    std::string url;
+    asio::io_context context;
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
+    asio::ssl::context tls{asio::ssl::context::tls_client};
+    std::variant<std::monostate, std::shared_ptr<Plain>, std::shared_ptr<Secure>> stream;
+    std::thread thread;
+};
+
+WebsocketClient::WebsocketClient(const std::string& url, WebsocketEvents events)
+    : m_connection(std::make_unique<Connection>(url, std::move(events)))
+{
+}
+
+WebsocketClient::~WebsocketClient() = default;
+
+void WebsocketClient::ConnectAsync()
+{
+    if (std::holds_alternative<std::monostate>(m_connection->stream)) {
+        asio::post(m_connection->context, [connection = m_connection.get()] {
+            connection->events.error("Not a WebSocket URL: " + connection->url);
+            connection->events.close();
+        });
+        return;
+    }
+    m_connection->Post([](auto& connection) { connection.Start(); });
+}
+
+void WebsocketClient::CloseAsync()
+{
+    m_connection->Post([](auto& connection) { connection.Close(); });
+}
+
+void WebsocketClient::SendAsync(std::vector<std::uint8_t> message, std::function<void(bool)> completed)
+{
+    m_connection->Post([message = std::move(message), completed = std::move(completed)](auto& connection) mutable {
+        connection.Send(std::move(message), std::move(completed));
+    });
+}
+
+} // namespace Kestrel

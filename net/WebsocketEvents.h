@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Kestrel {
+
+// What a WebSocket client reports, on its I/O thread.
+struct WebsocketEvents {
+    std::function<void()> open;
+    // Once per connection attempt, whether it opened or not.
+    std::function<void()> close;
+    std::function<void(const std::string& message)> error;
+    std::function<void(std::vector<std::uint8_t> payload, bool binary)> message;
+};
+
+} // namespace Kestrel
