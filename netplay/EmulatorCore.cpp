@@ -362,6 +362,19 @@ std::int32_t EmulatorCore::StepAt(std::int64_t tick) const
                                                 static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
+// States are kept for the last second behind the clock. While a client joining late
+// catches up to the room, the input of the steps it runs is often still on its way and
+// would ask for a replay from a step more than a second behind, so then the states kept
+// are those of the last second before the step this frame's catch-up reaches.
+std::int32_t EmulatorCore::SaveThreshold(std::int32_t expected) const
+{
+    std::int32_t reached = expected;
+    if (m_state != GameState::STARTED) {
+        reached = std::min(expected - 1, m_currentStep + MAX_RUNS_PER_FRAME);
+    }
+    return reached - Kestrel::RollbackBuffer::s_rollbackBufferSize;
+}
+
 void EmulatorCore::OnlineUpdate()
 {
     std::int32_t expected = GetExpectedStep();
@@ -370,7 +383,7 @@ void EmulatorCore::OnlineUpdate()
         return;
     }
     m_clientFrameOffset = m_currentStep - expected;
-    m_rollbackBuffer->SetSaveThreshold(expected - Kestrel::RollbackBuffer::s_rollbackBufferSize);
+    m_rollbackBuffer->SetSaveThreshold(SaveThreshold(expected));
     if (m_requestRollback) {
         ++m_replayFrames;
         m_requestRollback = false;

@@ -151,6 +151,7 @@ private:
     void EnterOnlineGame();
     std::int64_t ClockNow() const;
     std::int32_t StepAt(std::int64_t tick) const;
+    std::int32_t SaveThreshold(std::int32_t expected) const;
     void CatchUp(std::int32_t expected);
     void BigCatchup(std::int32_t expected);
     void SilentCatchup(std::int32_t expected);

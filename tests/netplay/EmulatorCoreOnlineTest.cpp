@@ -280,6 +280,30 @@ TEST_F(Online, ALateJoinerStartsFromTheRestoreFrameCatchesUpAndPlaysTheRoomsGame
     EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 300, end, words, at300)));
 }
 
+TEST_F(Online, InputStillOnItsWayWhileALateJoinerCatchesUpIsRepairedByAReplay)
+{
+    // The launch data holds the room's input up to step 340; slot 1's press at step 360
+    // arrives after the first catch-up has run past it, far more than a second behind
+    // the room's clock.
+    auto words = Slot1Words({{40, RIGHT}, {360, LEFT}});
+    std::vector<std::uint8_t> at300 = KestrelTest::BareLoop(rom, 0, 300, words);
+    EmulatorCore& game = Join(700);
+    link->Deliver(LaunchData({{40, 1, RIGHT}}, 300, Kestrel::LZF::Compress(at300)));
+    host.RunFrames(1);
+    ASSERT_EQ(game.GetActualStep(), 401);
+    link->Deliver(Input(360, 1, LEFT));
+    host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 20);
+    ASSERT_EQ(game.GetState(), GameState::STARTED) << "no rollback error";
+    EXPECT_EQ(game.ReplayFrames(), 1);
+    RunTo(host, game, 800);
+
+    std::int32_t end = game.GetActualStep();
+    std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
+    game.Quit();
+    host.RunFrames(2);
+    EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 300, end, words, at300)));
+}
+
 TEST_F(Online, OnceItHoldsASavedStateItOffersRestoreFramesAndBuildsOneAtATimeOnAWorker)
 {
     EmulatorCore& game = Join(0);
