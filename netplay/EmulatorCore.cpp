@@ -2,6 +2,7 @@
 
 #include "netplay/ServerManagerLink.h"
 
+#include "engine/Analytics.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/OakUtils.h"
@@ -93,6 +94,7 @@ void EmulatorCore::Awake()
         SetState(GameState::FRAME_CATCHUP);
         InputSlotTaken(0);
     }
+    Oak::Analytics::LevelStart(m_romName);
 }
 
 bool EmulatorCore::StartOnline(const PendingGameInformation& game)
@@ -709,6 +711,7 @@ void EmulatorCore::OnDestroy()
     if (!m_core) {
         return;
     }
+    Oak::Analytics::LevelEnd(m_romName);
     if (m_callbacksAttached) {
         DetachCallbacks();
     }

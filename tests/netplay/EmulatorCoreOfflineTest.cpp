@@ -1,3 +1,4 @@
+#include "engine/Analytics.h"
 #include "engine/Application.h"
 #include "engine/AudioSource.h"
 #include "engine/KeyCode.h"
@@ -13,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using KestrelTest::GameFixture;
+using testing::AllOf;
 using testing::HasSubstr;
 
 namespace {
@@ -138,6 +142,13 @@ TEST_F(Offline, QuittingReturnsToTheMenuAndTheTeardownLetsTheScreenSleep)
     EXPECT_EQ(loads["Menu"], 1);
     EXPECT_EQ(Oak::Application::GetSleepTimeout(), Oak::SleepTimeout::SystemSetting);
     EXPECT_EQ(OakInputManager::InputBinding(), nullptr) << "the game screen's input manager went with it";
+
+    std::ifstream analytics(Oak::Application::PersistentDataPath() / Oak::Analytics::FILE_NAME);
+    std::string start, end;
+    std::getline(analytics, start);
+    std::getline(analytics, end);
+    EXPECT_THAT(start, AllOf(HasSubstr("\"level_start\""), HasSubstr("\"rom\":\"demo\"")));
+    EXPECT_THAT(end, AllOf(HasSubstr("\"level_end\""), HasSubstr("\"rom\":\"demo\"")));
 }
 
 TEST_F(Offline, TheOptionsOpenTheSystemSettingsOverTheGame)
