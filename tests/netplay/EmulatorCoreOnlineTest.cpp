@@ -25,7 +25,29 @@ using testing::IsEmpty;
 
 namespace {
 
-class Online : public OnlineFixture {};
+constexpr std::uint16_t LEFT = 64;
+constexpr std::uint16_t RIGHT = 128;
+
+// Runs the game until its next step is `step`.
+void RunTo(Oak::TestHost& host, EmulatorCore& game, std::int32_t step)
+{
+    host.RunUntil([&] { return game.GetActualStep() >= step; }, step + 10);
+}
+
+class Online : public OnlineFixture {
+protected:
+    // Plays on to step 800 and leaves; the game ends where a bare loop from the restored
+    // state of step 300 with the room's input ends.
+    void ExpectTheRoomsGameTo800(EmulatorCore& game, const KestrelTest::WordAt& words, const std::vector<std::uint8_t>& at300)
+    {
+        RunTo(host, game, 800);
+        std::int32_t end = game.GetActualStep();
+        std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
+        game.Quit();
+        host.RunFrames(2);
+        EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 300, end, words, at300)));
+    }
+};
 
 // The words one remote slot holds from each step on.
 KestrelTest::WordAt Slot1Words(std::vector<std::pair<std::int32_t, std::uint16_t>> changes)
@@ -91,19 +113,6 @@ TEST_P(Catchup, TheOffsetFromTheClockDecidesHowManyStepsRun)
 INSTANTIATE_TEST_SUITE_P(Offsets, Catchup,
                          testing::Values(CatchupCase{-15, 15, 1, 0, 0}, CatchupCase{-16, 16, 0, 1, 0}, CatchupCase{-1, 1, 0, 0, 0},
                                          CatchupCase{1, 0, 0, 0, 1}));
-
-namespace {
-
-constexpr std::uint16_t LEFT = 64;
-constexpr std::uint16_t RIGHT = 128;
-
-// Runs the game until its next step is `step`.
-void RunTo(Oak::TestHost& host, EmulatorCore& game, std::int32_t step)
-{
-    host.RunUntil([&] { return game.GetActualStep() >= step; }, step + 10);
-}
-
-} // namespace
 
 TEST_F(Online, LateInputsOfOneFrameCauseOneReplayFromTheOldestAndTheGameEndsAsIfTheyHadBeenOnTime)
 {
@@ -271,20 +280,14 @@ TEST_F(Online, ALateJoinerStartsFromTheRestoreFrameCatchesUpAndPlaysTheRoomsGame
     EXPECT_EQ(game.GetActualStep(), 300 + 100 + 1) << "from step 300: one big catch-up of 100 steps, and a step";
     host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 20);
     EXPECT_GE(game.BigCatchups(), 4);
-    RunTo(host, game, 800);
-
-    std::int32_t end = game.GetActualStep();
-    std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
-    game.Quit();
-    host.RunFrames(2);
-    EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 300, end, words, at300)));
+    ExpectTheRoomsGameTo800(game, words, at300);
 }
 
 TEST_F(Online, InputStillOnItsWayWhileALateJoinerCatchesUpIsRepairedByAReplay)
 {
-    // The launch data holds the room's input up to step 340; slot 1's press at step 360
-    // arrives after the first catch-up has run past it, far more than a second behind
-    // the room's clock.
+    // The launch data holds slot 1's press at step 40; its press at step 360 arrives only
+    // after the first catch-up has run past it, far more than a second behind the room's
+    // clock.
     auto words = Slot1Words({{40, RIGHT}, {360, LEFT}});
     std::vector<std::uint8_t> at300 = KestrelTest::BareLoop(rom, 0, 300, words);
     EmulatorCore& game = Join(700);
@@ -295,13 +298,7 @@ TEST_F(Online, InputStillOnItsWayWhileALateJoinerCatchesUpIsRepairedByAReplay)
     host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 20);
     ASSERT_EQ(game.GetState(), GameState::STARTED) << "no rollback error";
     EXPECT_EQ(game.ReplayFrames(), 1);
-    RunTo(host, game, 800);
-
-    std::int32_t end = game.GetActualStep();
-    std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
-    game.Quit();
-    host.RunFrames(2);
-    EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 300, end, words, at300)));
+    ExpectTheRoomsGameTo800(game, words, at300);
 }
 
 TEST_F(Online, OnceItHoldsASavedStateItOffersRestoreFramesAndBuildsOneAtATimeOnAWorker)
