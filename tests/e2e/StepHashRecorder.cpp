@@ -1,23 +1,11 @@
 #include "tests/e2e/StepHashRecorder.h"
 
 #include <fstream>
+#include <functional>
 #include <stdexcept>
-#include <vector>
+#include <string_view>
 
 namespace KestrelTest {
-
-namespace {
-
-std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::uint8_t byte : bytes) {
-        hash = (hash ^ byte) * 1099511628211ull;
-    }
-    return hash;
-}
-
-} // namespace
 
 void StepHashRecorder::Follow(EmulatorCore& game)
 {
@@ -32,11 +20,12 @@ void StepHashRecorder::Record(std::int32_t step)
     if (!core) {
         return;
     }
-    std::vector<std::uint8_t> state(static_cast<std::size_t>(core->GetSerializationSize()));
-    if (!core->Serialize(state)) {
+    m_state.resize(static_cast<std::size_t>(core->GetSerializationSize()));
+    if (!core->Serialize(m_state)) {
         throw std::runtime_error("the core could not save its state");
     }
-    m_hashes[step] = Fnv1a(state);
+    // The standard library's byte hash: quick, and not slowed by the sanitizer's checks.
+    m_hashes[step] = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(m_state.data()), m_state.size()));
     // Kept here as well: the counters are gone with the game screen.
     m_replayFrames = game->ReplayFrames();
     m_bigCatchups = game->BigCatchups();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace KestrelTest {
 
@@ -30,6 +31,7 @@ private:
 
     Oak::Ref<EmulatorCore> m_game;
     std::map<std::int32_t, std::uint64_t> m_hashes;
+    std::vector<std::uint8_t> m_state;
     std::int32_t m_replayFrames = 0;
     std::int32_t m_bigCatchups = 0;
 };
