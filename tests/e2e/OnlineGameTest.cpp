@@ -14,11 +14,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,9 +79,9 @@ public:
     // The steps replayed, from the summary printed at the end.
     int ReplayedSteps() const
     {
-        std::smatch match;
         std::string output = Output();
-        return std::regex_search(output, match, std::regex("replayed ([0-9]+)")) ? std::stoi(match[1]) : -1;
+        std::size_t at = output.rfind("replayed ");
+        return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + std::strlen("replayed "));
     }
 
     // Every client plays the same ROM file.
