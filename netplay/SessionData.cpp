@@ -77,9 +77,11 @@ void SessionData::UpdateSlots(std::span<const std::int32_t> slots)
 std::int32_t SessionData::SessionInputLatency() const
 {
     std::int32_t ping = m_server && m_server->Exists() ? m_server->AveragePing() : 0;
-    float steps = static_cast<float>((m_sessionLatency + ping) * 60) / 2000.0f;
-    auto latency = static_cast<std::int32_t>(std::ceil(steps)) + 1;
-    return std::clamp(latency, MINIMUM_SESSION_INPUT_LATENCY, MAXIMUM_SESSION_INPUT_LATENCY);
+    // In double: the room's latency comes from the server and may be any int.
+    double steps = (static_cast<double>(m_sessionLatency) + ping) * 60.0 / 2000.0;
+    double latency = std::ceil(steps) + 1.0;
+    return static_cast<std::int32_t>(std::clamp(latency, static_cast<double>(MINIMUM_SESSION_INPUT_LATENCY),
+                                                static_cast<double>(MAXIMUM_SESSION_INPUT_LATENCY)));
 }
 
 void SessionData::OnMessage(std::uint8_t message, std::span<const std::uint8_t> data)

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -97,7 +98,8 @@ TEST_F(Session, TheInputLatencyStaysBetweenFourAndTwelveSteps)
         std::int32_t ping;
         std::int32_t steps;
     };
-    for (Case c : {Case{0, 0, 4}, Case{1000, 1000, 12}, Case{150, 80, 8}, Case{100, 0, 4}, Case{134, 0, 6}}) {
+    for (Case c : {Case{0, 0, 4}, Case{1000, 1000, 12}, Case{150, 80, 8}, Case{100, 0, 4}, Case{134, 0, 6},
+                   Case{std::numeric_limits<std::int32_t>::max(), 80, 12}, Case{std::numeric_limits<std::int32_t>::min(), 0, 4}}) {
         link->averagePing = 0;
         auto session = Make();
         Kestrel::PlayerLeft left;
