@@ -50,6 +50,8 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
+        {"--demo", "", "play the demo game, even when an arcade core and ROM sets are there",
+         [](LaunchOptions& o, std::string_view) { o.demo = true; return std::string(); }},
         {"--servers", "FILE", "offer the servers listed in FILE (JSON) instead of the usual list",
          [](LaunchOptions& o, std::string_view value) {
              if (value.empty()) {

@@ -1,5 +1,7 @@
 #include "app/KestrelApp.h"
 
+#include "app/DemoStarter.h"
+#include "catalogue/RomManager.h"
 #include "engine/AppFolders.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
@@ -10,12 +12,17 @@
 #include "engine/sdl/DisplayUnavailable.h"
 #include "engine/sdl/SdlBackend.h"
 #include "input/OakInputManager.h"
+#include "libretro/CoreError.h"
+#include "libretro/CoreLocator.h"
+#include "libretro/Native.h"
 #include "net/ServerList.h"
 #include "net/ServerPing.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -53,6 +60,63 @@ std::string SceneNames(const Oak::SceneManager& scenes)
     return names.empty() ? "none" : names;
 }
 
+// Why the demo plays instead of the arcade core, or empty when it does not.
+std::string DemoReason(const LaunchOptions& options)
+{
+    if (options.demo) {
+        return "asked for with --demo";
+    }
+    try {
+        Libretro::CoreLocator::Find(Libretro::Native::CORE_PATH, Oak::Application::PersistentDataPath());
+    } catch (const Libretro::CoreError&) {
+        return "no arcade core was found";
+    }
+    try {
+        if (RomManager::Instance().GetFoundRomCount() <= 0) {
+            return "no ROM set was found";
+        }
+    } catch (const std::filesystem::filesystem_error&) {
+        return "the ROM folder cannot be read";
+    }
+    return {};
+}
+
+// The demo core from the program's own places: a core named with --core or
+// KESTREL_CORE is the arcade core, not the demo's.
+std::optional<std::filesystem::path> FindDemoCore()
+{
+    Libretro::CoreLocator::Places places = Libretro::CoreLocator::DefaultPlaces(Oak::Application::PersistentDataPath());
+    places.commandLine.reset();
+    places.environment.reset();
+    try {
+        return Libretro::CoreLocator::Find(Libretro::Native::DEMO_CORE_PATH, places);
+    } catch (const Libretro::CoreError& error) {
+        OakUtils::LogError(std::string("The demo cannot be played: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+// Until the menus exist the program plays the demo when there is no arcade game, as the
+// menu would: an offline game queued with the flow manager, then the game screen.
+void PrepareDemo(const LaunchOptions& options, Oak::SceneManager& scenes)
+{
+    std::string reason = DemoReason(options);
+    if (reason.empty()) {
+        return;
+    }
+    std::optional<std::filesystem::path> core = FindDemoCore();
+    if (!core) {
+        return;
+    }
+    std::filesystem::path rom = DemoStarter::PrepareRom(Oak::Application::PersistentDataPath());
+    Libretro::CoreLocator::SetCommandLineCore(*core);
+    OakUtils::Log("Playing the demo game (" + reason + ")");
+    scenes.Register(LoaderScene::NAME, [rom](Oak::Scene& scene) {
+        LoaderScene::Build(scene);
+        scene.CreateGameObject("DemoStarter").AddComponent<DemoStarter>(rom);
+    });
+}
+
 } // namespace
 
 int KestrelApp::Run(const LaunchOptions& options)
@@ -73,6 +137,7 @@ int KestrelApp::Run(const LaunchOptions& options)
     }
     Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
     SceneRegistry::RegisterAll(engine.Scenes());
+    PrepareDemo(options, engine.Scenes());
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
 
     s_runningEngine = &engine;

@@ -16,6 +16,8 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> serversFile;
     // Random presses replace all input, for soak tests.
     bool randomInput = false;
+    // Play the demo core's game even when an arcade core and ROM sets are there.
+    bool demo = false;
     bool showHelp = false;
     bool showVersion = false;
 };

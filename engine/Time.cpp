@@ -12,6 +12,7 @@ using Duration = Clock::Duration;
 struct TimeState {
     Clock* clock = nullptr;
     Duration startedAt{0};
+    std::int64_t utcTicksAtStart = 0;
     Duration lastFrameAt{0};
     Duration delta{0};
     Duration gameTime{0};
@@ -22,6 +23,16 @@ struct TimeState {
 TimeState s_state;
 
 constexpr double SMOOTHING = 0.2;
+
+// From 0001-01-01 to 1970-01-01, in 100-nanosecond ticks.
+constexpr std::int64_t UNIX_EPOCH_TICKS = 621'355'968'000'000'000;
+
+using Tick = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+
+std::int64_t WallClockTicks()
+{
+    return UNIX_EPOCH_TICKS + std::chrono::duration_cast<Tick>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 double Seconds(Duration duration)
 {
@@ -46,11 +57,20 @@ Clock::Duration Time::RealtimeExact()
     return s_state.clock ? s_state.clock->Now() - s_state.startedAt : Duration{0};
 }
 
+std::int64_t Time::UtcNowTicks()
+{
+    if (!s_state.clock) {
+        return WallClockTicks();
+    }
+    return s_state.utcTicksAtStart + std::chrono::duration_cast<Tick>(RealtimeExact()).count();
+}
+
 void Time::Start(Clock& clock)
 {
     s_state = TimeState{};
     s_state.clock = &clock;
     s_state.startedAt = clock.Now();
+    s_state.utcTicksAtStart = WallClockTicks();
     s_state.lastFrameAt = s_state.startedAt;
 }
 

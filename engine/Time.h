@@ -26,6 +26,10 @@ public:
     static Clock::Duration RealtimeExact();
     // Frames run so far, counting the current one.
     static std::int64_t FrameCount();
+    // The UTC clock in 100-nanosecond ticks since 0001-01-01, as the server protocol
+    // counts: the wall clock read when the engine started, moved on by the engine's clock
+    // (so a test's manual clock drives it too). Without an engine, the wall clock itself.
+    static std::int64_t UtcNowTicks();
 
 private:
     friend class Engine;

@@ -40,18 +40,19 @@ void* CoreLibrary::Handle(const std::string& neededFor)
     return m_handle;
 }
 
-void* CoreLibrary::Symbol(const std::string& name)
+void* CoreLibrary::Symbol(std::string_view name)
 {
     if (auto found = m_symbols.find(name); found != m_symbols.end()) {
         return found->second;
     }
-    void* handle = Handle(name);
+    std::string entry(name);
+    void* handle = Handle(entry);
     ::dlerror();
-    void* symbol = ::dlsym(handle, name.c_str());
+    void* symbol = ::dlsym(handle, entry.c_str());
     if (!symbol) {
-        throw CoreError("The core library " + m_path.string() + " has no entry point " + name);
+        throw CoreError("The core library " + m_path.string() + " has no entry point " + entry);
     }
-    m_symbols.emplace(name, symbol);
+    m_symbols.emplace(std::move(entry), symbol);
     return symbol;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace Libretro {
 
@@ -19,8 +20,9 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
 
+    // Found in the cache without allocating, so calling a core costs no allocation.
     template <class Function>
-    Function Entry(const std::string& name)
+    Function Entry(std::string_view name)
     {
         return reinterpret_cast<Function>(Symbol(name));
     }
@@ -29,7 +31,7 @@ public:
     void* Handle(const std::string& neededFor);
 
 private:
-    void* Symbol(const std::string& name);
+    void* Symbol(std::string_view name);
 
     std::filesystem::path m_path;
     void* m_handle = nullptr;

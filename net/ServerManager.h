@@ -51,6 +51,8 @@ public:
     // The client's UTC clock in ticks since 0001-01-01, read on the transport's thread
     // too; a test gives one of its own before it connects.
     void SetUtcClock(std::function<std::int64_t()> utcNow) { m_utcNow = std::move(utcNow); }
+    // That clock's present reading.
+    std::int64_t UtcNow() const { return m_utcNow(); }
 
     std::int32_t GetRequiredPing() const { return m_requiredPing; }
     std::int32_t LastPing() const { return static_cast<std::int32_t>(m_lastPing.load()); }

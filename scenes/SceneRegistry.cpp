@@ -1,10 +1,12 @@
 #include "scenes/SceneRegistry.h"
 
 #include "scenes/BootScene.h"
+#include "scenes/GameScene.h"
 #include "scenes/LoaderScene.h"
 
 void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
 {
     scenes.Register(LoaderScene::NAME, &LoaderScene::Build);
     scenes.Register(BootScene::NAME, &BootScene::Build);
+    scenes.Register(GameScene::NAME, &GameScene::Build);
 }

@@ -109,6 +109,9 @@ BareCore::BareCore(const std::filesystem::path& library, const std::filesystem::
     }
     Entry<decltype(&retro_set_controller_port_device)>("retro_set_controller_port_device")(0, RETRO_DEVICE_JOYPAD);
     m_run = Entry<decltype(&retro_run)>("retro_run");
+    m_serializeSize = Entry<decltype(&retro_serialize_size)>("retro_serialize_size");
+    m_serialize = Entry<decltype(&retro_serialize)>("retro_serialize");
+    m_unserialize = Entry<decltype(&retro_unserialize)>("retro_unserialize");
 }
 
 BareCore::~BareCore()

@@ -6,6 +6,7 @@
 // the same core in the same process.
 #include <libretro-common/libretro.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -21,6 +22,9 @@ public:
     ~BareCore();
 
     void Run() { m_run(); }
+    std::size_t SerializeSize() { return m_serializeSize(); }
+    bool Serialize(std::vector<std::uint8_t>& state) { return m_serialize(state.data(), state.size()); }
+    bool Unserialize(const std::vector<std::uint8_t>& state) { return m_unserialize(state.data(), state.size()); }
 
 private:
     template <class Function>
@@ -28,6 +32,9 @@ private:
 
     void* m_handle = nullptr;
     decltype(&retro_run) m_run = nullptr;
+    decltype(&retro_serialize_size) m_serializeSize = nullptr;
+    decltype(&retro_serialize) m_serialize = nullptr;
+    decltype(&retro_unserialize) m_unserialize = nullptr;
 };
 
 } // namespace KestrelBench

@@ -29,6 +29,8 @@ TEST(CommandLine, ReadsEachOptionInBothSpellings)
     EXPECT_TRUE(Parse({"--version"}).options.showVersion);
     EXPECT_TRUE(Parse({"--random-input"}).options.randomInput);
     EXPECT_FALSE(Parse({"--headless"}).options.randomInput);
+    EXPECT_TRUE(Parse({"--demo"}).options.demo);
+    EXPECT_FALSE(Parse({"--headless"}).options.demo);
     EXPECT_FALSE(Parse({}).options.frames);
 }
 

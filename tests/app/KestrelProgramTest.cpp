@@ -1,20 +1,56 @@
+#include "cores/demo/DemoCoreLocation.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using KestrelTest::RunProgram;
 
-TEST(KestrelProgram, HeadlessBootsIntoBootAndStopsAfterTheFramesAsked)
+namespace {
+
+// A data folder whose ROM folder setting names a folder holding one supported set.
+void KeepOneRomSet(const std::filesystem::path& data)
+{
+    std::filesystem::create_directories(data / "roms");
+    std::ofstream(data / "roms" / "sf2.zip") << "not really";
+    std::ofstream(data / "preferences.json") << R"({"SETTINGS.ROM_PATH": ")" << (data / "roms").string() << R"("})";
+}
+
+} // namespace
+
+TEST(KestrelProgram, HeadlessWithoutArcadeGamesItBootsIntoTheDemoGameAndStopsAfterTheFramesAsked)
 {
     KestrelTest::TempFolder data;
-    auto result = RunProgram(KESTREL_PROGRAM, {"--headless", "--frames", "15", "--data-dir", data.Path().string()});
+    auto result = RunProgram(KESTREL_PROGRAM, {"--headless", "--frames", "30", "--data-dir", data.Path().string()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("15 frames"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("scenes: Loader, Boot\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("30 frames"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("scenes: Loader, Boot, Game\n"), std::string::npos) << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "a one-line summary";
+    EXPECT_NE(result.err.find("Playing the demo game ("), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Rom FPS is set to 60"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(data.Path() / "demo" / "kestrel_demo.kdemo"));
+}
+
+TEST(KestrelProgram, WithAnArcadeCoreAndRomSetsItPlaysNoDemoUnlessAskedTo)
+{
+    KestrelTest::TempFolder data;
+    KeepOneRomSet(data.Path());
+    // Any core file stands in for the arcade core here: no game is started with it.
+    std::vector<std::string> arguments = {"--headless", "--frames", "30", "--data-dir", data.Path().string(), "--core", KESTREL_DEMO_CORE_FILE};
+    auto arcade = RunProgram(KESTREL_PROGRAM, arguments);
+    EXPECT_EQ(arcade.status, 0) << arcade.err;
+    EXPECT_NE(arcade.out.find("scenes: Loader, Boot\n"), std::string::npos) << arcade.out;
+    EXPECT_EQ(arcade.err.find("Playing the demo game"), std::string::npos) << arcade.err;
+    EXPECT_NE(arcade.err.find("\"ServerConnect\" cannot be loaded"), std::string::npos) << "the connection screen is next";
+
+    arguments.push_back("--demo");
+    auto demo = RunProgram(KESTREL_PROGRAM, arguments);
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    EXPECT_NE(demo.out.find("scenes: Loader, Boot, Game\n"), std::string::npos) << demo.out;
+    EXPECT_NE(demo.err.find("Playing the demo game (asked for with --demo)"), std::string::npos) << demo.err;
 }
 
 TEST(KestrelProgram, RandomInputIsAnnouncedAndTheRunCompletes)
@@ -66,5 +102,5 @@ TEST(KestrelProgram, AServerListThatCannotBeUsedIsReportedAndTheProgramStillBoot
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("The server list " + servers.string() + " is malformed: line 3: "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("Using the bundled server list instead"), std::string::npos) << result.err;
-    EXPECT_NE(result.out.find("scenes: Loader, Boot\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("scenes: Loader, Boot, Game\n"), std::string::npos) << result.out;
 }

@@ -48,3 +48,20 @@ TEST(Time, ARunnerPacesFramesToTheTargetRateOnItsClock)
     EXPECT_EQ(host.GetEngine().Run(10), 10);
     EXPECT_EQ(host.GetClock().Now() - before, 200ms);
 }
+
+TEST(Time, TheUtcClockIsTheWallClockAtTheStartMovedOnByTheEngineClock)
+{
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    constexpr std::int64_t UNIX_EPOCH_TICKS = 621'355'968'000'000'000;
+    auto wallTicks = [] {
+        return UNIX_EPOCH_TICKS + std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    std::int64_t before = wallTicks();
+    TestHost host;
+    std::int64_t after = wallTicks();
+    std::int64_t start = Time::UtcNowTicks();
+    EXPECT_GE(start, before);
+    EXPECT_LE(start, after);
+    host.GetClock().Advance(3s);
+    EXPECT_EQ(Time::UtcNowTicks() - start, 30'000'000) << "the manual clock alone moves it";
+}

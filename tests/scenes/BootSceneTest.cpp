@@ -5,6 +5,7 @@
 #include "scenes/SceneRegistry.h"
 #include "shell/BootLoader.h"
 #include "shell/EventManager.h"
+#include "shell/GameFlowManager.h"
 #include "shell/KestrelLoader.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ TEST(BootScene, TheLoaderBootsIntoTheLongLivedSingletons)
     ASSERT_NE(EventManager::Instance(), nullptr);
     EXPECT_EQ(&EventManager::Instance()->GetGameObject().GetScene(), &boot);
     EXPECT_NE(boot.GetRoot(0).GetComponent<BootLoader>(), nullptr);
+    ASSERT_NE(GameFlowManager::Instance(), nullptr);
+    EXPECT_EQ(&GameFlowManager::Instance()->GetGameObject().GetScene(), &boot);
+    EXPECT_EQ(GameFlowManager::Instance()->NextFlowState(), FlowState::RomSelector) << "no ROM folder is set";
     ServerManager* manager = ServerManager::Instance();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(&manager->GetGameObject().GetScene(), &boot);

@@ -1,0 +1,101 @@
+// The online frame loop's cost against the bare core, measured side by side in each
+// iteration so that both see the same machine at the same moment: a displayed frame of
+// the game screen (the engine's frame with one step, its state saved) against one
+// retro_run and one retro_serialize of a private copy of the same core; and replays of
+// 8 and 60 steps against the same number of bare saves and runs after one load.
+#include "bench/libretro/BareCore.h"
+#include "tests/netplay/OnlineHarness.h"
+#include "tests/support/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An online game in steady play, past the first lap of its rollback ring, with a bare
+// copy of its core beside it.
+struct SideBySide {
+    SideBySide()
+    {
+        EmulatorCore& game = harness.Play();
+        harness.host.RunUntil([&] { return game.GetActualStep() > 300; }, 400);
+    }
+
+    std::vector<std::uint8_t> Rom() const
+    {
+        std::ifstream in(harness.rom, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    KestrelTest::OnlineHarness harness;
+    KestrelTest::TempFolder folder;
+    KestrelBench::BareCore bare{KESTREL_DEMO_CORE_FILE, folder.Path(), Rom()};
+    std::vector<std::uint8_t> state = std::vector<std::uint8_t>(bare.SerializeSize());
+};
+
+double PerIteration(Clock::duration total, const benchmark::State& state)
+{
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(total).count()) / static_cast<double>(state.iterations());
+}
+
+void Report(benchmark::State& state, Clock::duration bare, Clock::duration loop, const char* loopName)
+{
+    double bareNs = PerIteration(bare, state);
+    double loopNs = PerIteration(loop, state);
+    state.counters["bare_ns"] = bareNs;
+    state.counters[loopName] = loopNs;
+    state.counters["to_bare"] = bareNs > 0 ? loopNs / bareNs : 0;
+}
+
+void OnlineFrame(benchmark::State& state)
+{
+    SideBySide side;
+    Clock::duration bare{};
+    Clock::duration frame{};
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        side.bare.Serialize(side.state);
+        side.bare.Run();
+        Clock::time_point middle = Clock::now();
+        side.harness.host.RunFrames(1);
+        frame += Clock::now() - middle;
+        bare += middle - start;
+    }
+    Report(state, bare, frame, "frame_ns");
+    state.counters["state_bytes"] = static_cast<double>(side.state.size());
+}
+
+void Replay(benchmark::State& state, std::int32_t steps)
+{
+    SideBySide side;
+    EmulatorCore& game = side.harness.Game();
+    std::int32_t now = game.GetActualStep();
+    Clock::duration bare{};
+    Clock::duration replay{};
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        side.bare.Unserialize(side.state);
+        for (std::int32_t i = 0; i < steps; ++i) {
+            side.bare.Serialize(side.state);
+            side.bare.Run();
+        }
+        Clock::time_point middle = Clock::now();
+        game.ReplaySteps(now - steps, now);
+        replay += Clock::now() - middle;
+        bare += middle - start;
+    }
+    Report(state, bare, replay, "replay_ns");
+    state.counters["replay_ns_per_step"] = PerIteration(replay, state) / steps;
+}
+
+} // namespace
+
+BENCHMARK(OnlineFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Replay, 8_steps, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Replay, 60_steps, 60)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,737 @@
+#include "netplay/EmulatorCore.h"
+
+#include "netplay/ServerManagerLink.h"
+
+#include "engine/Analytics.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/OakUtils.h"
+#include "engine/Time.h"
+#include "input/OakInputManager.h"
+#include "net/ID.h"
+#include "net/messages/InputSync.h"
+#include "net/messages/LaunchDataSync.h"
+#include "net/messages/RestoreFrame.h"
+#include "net/messages/TryTakeSlot.h"
+#include "netplay/LZF.h"
+#include "netplay/ServerManagerLink.h"
+#include "shell/ClientErrorType.h"
+#include "shell/EventManager.h"
+#include "shell/GameFlowManager.h"
+#include "shell/LocalSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// The core's own save folders, removed before every game.
+constexpr const char* CORE_SAVE_FOLDERS[] = {"fba", "fbneo"};
+
+constexpr std::int32_t JOYPAD_UP = 4;
+constexpr std::int32_t JOYPAD_DOWN = 5;
+constexpr std::int32_t JOYPAD_LEFT = 6;
+constexpr std::int32_t JOYPAD_RIGHT = 7;
+
+} // namespace
+
+Libretro::LibretroDirs EmulatorCore::ConfigurePaths(const std::string& romPath)
+{
+    Libretro::LibretroDirs dirs;
+    dirs.m_romPath = romPath;
+    dirs.m_coreAssets = dirs.m_system = dirs.m_save = Oak::Application::PersistentDataPath().string();
+    for (const char* folder : CORE_SAVE_FOLDERS) {
+        std::error_code error;
+        std::filesystem::remove_all(Oak::Application::PersistentDataPath() / folder, error);
+        if (error) {
+            OakUtils::LogWarning("Could not remove the core's old saves in " + (Oak::Application::PersistentDataPath() / folder).string() +
+                                 ": " + error.message());
+        }
+    }
+    return dirs;
+}
+
+void EmulatorCore::Awake()
+{
+    GameFlowManager* flow = GameFlowManager::Instance();
+    std::optional<PendingGameInformation> pending = flow ? flow->ConsumePendingGameData() : std::nullopt;
+    std::string romPath = (Oak::Application::PersistentDataPath() / DEVELOPMENT_ROM).string();
+    if (pending) {
+        romPath = pending->m_romPath;
+        m_romName = pending->m_romName;
+        m_online = pending->m_online;
+        m_serverStartTick = pending->m_serverStartTick;
+    } else {
+        OakUtils::LogWarning("The game screen started without a pending game; playing " + romPath);
+    }
+    m_maxAllowedTick = m_serverStartTick + ALLOWED_TIME_MARGIN_TICKS;
+    if (m_online && !StartOnline(*pending)) {
+        return;
+    }
+
+    Libretro::LibretroDirs dirs = ConfigurePaths(romPath);
+    if (!CreateCore(dirs)) {
+        FailedToLoad();
+        return;
+    }
+    m_inputStack = std::make_unique<InputStack>(*this, m_online);
+    m_core->LoadGame(dirs.m_romPath);
+    if (!m_core->IsGameLoaded()) {
+        FailedToLoad();
+        return;
+    }
+    RegisterListeners();
+    ReadDebugSetting();
+    ApplyApplicationSettings();
+    if (m_online) {
+        EnterOnlineGame();
+    } else {
+        m_inputStack->CreateInputStack();
+        SetState(GameState::FRAME_CATCHUP);
+        InputSlotTaken(0);
+    }
+    Oak::Analytics::LevelStart(m_romName);
+}
+
+bool EmulatorCore::StartOnline(const PendingGameInformation& game)
+{
+    if (!m_server) {
+        m_server = std::make_shared<ServerManagerLink>();
+    }
+    if (!m_server->Exists()) {
+        OakUtils::LogError("An online game needs a connection to the server");
+        FailedToLoad();
+        return false;
+    }
+    m_session = std::make_unique<SessionData>(m_server, game.m_playerSlots, game.m_numSpectators, game.m_hostClientID);
+    m_inputLatencyFrames = m_session->SessionInputLatency();
+    return true;
+}
+
+void EmulatorCore::EnterOnlineGame()
+{
+    m_serialSize = m_core->GetSerializationSize();
+    m_rollbackBuffer = std::make_unique<Kestrel::RollbackBuffer>(static_cast<std::size_t>(m_serialSize));
+    ShowTouchGroup(false);
+    SetState(GameState::REMOTE_DATA_SYNC);
+    m_server->AttachMessages(this, [this](std::uint8_t message, std::span<const std::uint8_t> data) { ConnectionMessage(message, data); });
+}
+
+bool EmulatorCore::CreateCore(const Libretro::LibretroDirs& dirs)
+{
+    m_core = std::make_unique<Libretro::Core>(dirs);
+    try {
+        m_core->Initialize();
+        return true;
+    } catch (const std::exception& error) {
+        OakUtils::LogError(std::string("The core could not be started: ") + error.what());
+        return false;
+    }
+}
+
+void EmulatorCore::FailedToLoad()
+{
+    OakUtils::LogError("The game " + m_romName + " did not load");
+    if (GameFlowManager* flow = GameFlowManager::Instance()) {
+        flow->TriggerErrorMessageDialog(static_cast<std::int32_t>(ClientErrorType::FailedToLoadRom));
+    }
+}
+
+void EmulatorCore::RegisterListeners()
+{
+    if (EventManager* bus = EventManager::Instance()) {
+        for (auto [event, listener] : LISTENERS) {
+            bus->StartListening(event, IntParamEvent(this, listener));
+        }
+    }
+}
+
+void EmulatorCore::RemoveListeners()
+{
+    if (EventManager* bus = EventManager::Instance()) {
+        for (auto [event, listener] : LISTENERS) {
+            bus->StopListening(event, IntParamEvent(this, listener));
+        }
+    }
+}
+
+void EmulatorCore::ReadDebugSetting()
+{
+    m_debugEnabled = LocalSettings::Instance().TryGetIntProperty(LocalSettingType::SettingDisplayDebug) > 0;
+    if (Oak::Text* debug = m_debugOutput.Get()) {
+        debug->GetGameObject().SetActive(m_debugEnabled);
+    }
+}
+
+void EmulatorCore::ApplyApplicationSettings()
+{
+    Oak::Application::SetTargetFrameRate(RENDER_FPS);
+    Oak::Application::SetRunInBackground(true);
+    Oak::Application::SetSleepTimeout(Oak::SleepTimeout::NeverSleep);
+    std::ostringstream message;
+    message << "Rom FPS is set to " << m_core->Timing.FPS << ", we're using " << FIXED_FPS;
+    OakUtils::Log(message.str());
+}
+
+void EmulatorCore::SetState(GameState newState)
+{
+    if (newState == m_state) {
+        return;
+    }
+    switch (newState) {
+    case GameState::STARTED:
+        m_maxAllowedTick = std::max(m_maxAllowedTick, ClockNow());
+        if (!m_online) {
+            m_inputStack->LocalPlayerTakeSlot(0);
+        } else if (m_session->IsPlayerHost() && !m_session->IsPlayerActive()) {
+            Kestrel::TryTakeSlot take;
+            take.slotIndex = 0;
+            SendToServer(take.Encode());
+        }
+        break;
+    case GameState::FRAME_CATCHUP:
+        if (!m_callbacksAttached) {
+            AttachCallbacks();
+        }
+        break;
+    case GameState::REMOTE_DATA_SYNC:
+        SendToServer(Kestrel::ID::RequestLaunchData);
+        break;
+    case GameState::INACTIVE:
+        break;
+    }
+    m_state = newState;
+}
+
+void EmulatorCore::AttachCallbacks()
+{
+    m_core->VideoFrame.Attach(this, [this](std::span<const std::uint8_t> data) { RenderCallback(data); });
+    m_core->Audio.Attach(this, [this](std::span<const Libretro::AudioSample> samples) { AudioCallback(samples); });
+    m_core->JoypadButtonStateRequest.Attach(this, [this](Libretro::JoypadEvent e) { return JoypadCallback(e); });
+    m_core->JoypadThumbStickStateRequest.Attach(this, [this](Libretro::AnalogJoypadEvent e) { return AnalogueJoypadCallback(e); });
+    m_callbacksAttached = true;
+}
+
+void EmulatorCore::DetachCallbacks()
+{
+    m_core->VideoFrame.Detach(this);
+    m_core->Audio.Detach(this);
+    m_core->JoypadButtonStateRequest.Detach(this);
+    m_core->JoypadThumbStickStateRequest.Detach(this);
+    m_callbacksAttached = false;
+}
+
+void EmulatorCore::Update()
+{
+    if (m_debugEnabled) {
+        UpdateDebugOverlay();
+    }
+    if (m_online) {
+        m_maxAllowedTick = m_server->GetLastServerUpdate() + ALLOWED_TIME_MARGIN_TICKS;
+    }
+    switch (m_state) {
+    case GameState::STARTED:
+        ProcessInputQueue();
+        if (m_online) {
+            m_inputLatencyFrames = m_session->SessionInputLatency();
+        }
+        m_inputStack->Update(GetExpectedStep() + m_inputLatencyFrames);
+        if (m_online && m_rollbackBuffer->HasData() && !m_hasRestoreData) {
+            m_hasRestoreData = true;
+            SendToServer(Kestrel::ID::LaunchDataReady);
+        }
+        break;
+    case GameState::FRAME_CATCHUP:
+        ProcessInputQueue();
+        break;
+    case GameState::REMOTE_DATA_SYNC:
+        if (m_restoreReady) {
+            ApplyLaunchData();
+        }
+        break;
+    case GameState::INACTIVE:
+        break;
+    }
+}
+
+void EmulatorCore::LateUpdate()
+{
+    if (m_state < GameState::FRAME_CATCHUP) {
+        return;
+    }
+    if (m_online) {
+        OnlineUpdate();
+    } else {
+        OfflineUpdate();
+    }
+}
+
+void EmulatorCore::OfflineUpdate()
+{
+    if (m_state <= GameState::FRAME_CATCHUP) {
+        SetState(GameState::STARTED);
+    }
+    RunFrame(m_currentStep, true, true);
+}
+
+void EmulatorCore::RunFrame(std::int32_t& frameCounter, bool render, bool audio)
+{
+    if (m_online && m_rollbackBuffer->RequiresRollback(frameCounter)) {
+        Kestrel::RollbackFrameData& frame = m_rollbackBuffer->GetFrame();
+        frame.m_step = frameCounter;
+        m_core->Serialize(frame.m_data);
+        m_rollbackBuffer->PushFrame(frame);
+    }
+    m_renderEnabled = render;
+    m_audioEnabled = audio;
+    m_core->ConfigureOutputCallbacks(render, audio);
+    m_inputStep = frameCounter;
+    m_core->Run();
+    if (m_stepObserver) {
+        m_stepObserver(frameCounter);
+    }
+    ++frameCounter;
+}
+
+void EmulatorCore::AdvanceToStep(std::int32_t newStep, bool render, bool audio)
+{
+    while (m_currentStep < newStep) {
+        RunFrame(m_currentStep, render, audio);
+    }
+}
+
+void EmulatorCore::RequestRollback(std::int32_t step)
+{
+    if (m_requestRollback) {
+        m_rollbackTarget = std::min(m_rollbackTarget, step);
+    } else {
+        m_rollbackTarget = step;
+        m_requestRollback = true;
+    }
+}
+
+void EmulatorCore::SendInput(const Kestrel::InputData& input)
+{
+    Kestrel::InputSync sync;
+    sync.input = input;
+    SendToServer(sync.Encode());
+}
+
+void EmulatorCore::TakeSlot()
+{
+    if (!m_online || m_session->IsPlayerActive()) {
+        return;
+    }
+    const std::vector<std::int32_t>& slots = m_session->PlayerSlots();
+    auto empty = std::find(slots.begin(), slots.end(), SessionData::EMPTY_SLOT_INDEX);
+    if (empty != slots.end()) {
+        Kestrel::TryTakeSlot take;
+        take.slotIndex = static_cast<std::int32_t>(empty - slots.begin());
+        SendToServer(take.Encode());
+    }
+}
+
+std::int32_t EmulatorCore::GetExpectedStep()
+{
+    if (!m_online) {
+        return m_currentStep + 1;
+    }
+    std::int64_t now = ClockNow();
+    if (now > m_maxAllowedTick) {
+        auto silence = static_cast<float>(now - m_maxAllowedTick);
+        if (m_state == GameState::STARTED && silence > DISCONNECT_TIMEOUT_SECS * static_cast<float>(TICKS_PER_SECOND)) {
+            GameFatalError(static_cast<std::int32_t>(ClientErrorType::LostConnectionToServer));
+        }
+        now = m_maxAllowedTick;
+    }
+    return StepAt(now);
+}
+
+std::int64_t EmulatorCore::ClockNow() const
+{
+    return m_online ? m_server->UtcNow() : Oak::Time::UtcNowTicks();
+}
+
+std::int32_t EmulatorCore::StepAt(std::int64_t tick) const
+{
+    double step = static_cast<double>(tick - m_serverStartTick) / static_cast<double>(TICKS_PER_SECOND) * FIXED_FPS;
+    // The start comes from the server: a wild one must not overflow the step.
+    return static_cast<std::int32_t>(std::clamp(step, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                                                static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+}
+
+// States are kept for the last second behind the clock. While a client joining late
+// catches up to the room, the input of the steps it runs is often still on its way and
+// would ask for a replay from a step more than a second behind, so then the states kept
+// are those of the last second before the step this frame's catch-up reaches.
+std::int32_t EmulatorCore::SaveThreshold(std::int32_t expected) const
+{
+    std::int32_t reached = expected;
+    if (m_state != GameState::STARTED) {
+        reached = std::min(expected - 1, m_currentStep + MAX_RUNS_PER_FRAME);
+    }
+    return reached - Kestrel::RollbackBuffer::s_rollbackBufferSize;
+}
+
+void EmulatorCore::OnlineUpdate()
+{
+    std::int32_t expected = GetExpectedStep();
+    if (m_state < GameState::FRAME_CATCHUP) {
+        // The server was silent too long: the game stops at once.
+        return;
+    }
+    m_clientFrameOffset = m_currentStep - expected;
+    m_rollbackBuffer->SetSaveThreshold(SaveThreshold(expected));
+    if (m_requestRollback) {
+        ++m_replayFrames;
+        m_requestRollback = false;
+        ReplaySteps(m_rollbackTarget, m_currentStep);
+    }
+    CatchUp(expected);
+    if (m_clientFrameOffset > 0) {
+        ++m_skippedFrames;
+    } else {
+        RunFrame(m_currentStep, true, true);
+    }
+    if (m_state == GameState::STARTED && m_restoreRequested && m_rollbackBuffer->HasData()) {
+        m_restoreRequested = false;
+        if (!m_buildingRestore->load()) {
+            m_buildingRestore->store(true);
+            StartRestoreBuild();
+        }
+    }
+}
+
+void EmulatorCore::CatchUp(std::int32_t expected)
+{
+    if (m_clientFrameOffset < -THRESHOLD_BIG_CATCHUP) {
+        BigCatchup(expected);
+    } else if (m_clientFrameOffset < -THRESHOLD_SMALL_CATCHUP || m_state != GameState::STARTED) {
+        SilentCatchup(expected);
+    }
+}
+
+void EmulatorCore::BigCatchup(std::int32_t expected)
+{
+    ++m_bigCatchups;
+    std::int32_t target = std::min(expected - 1, m_currentStep + MAX_RUNS_PER_FRAME);
+    while (m_currentStep < target) {
+        RunFrame(m_currentStep, false, false);
+    }
+    AfterCatchup(expected);
+}
+
+void EmulatorCore::SilentCatchup(std::int32_t expected)
+{
+    ++m_silentCatchups;
+    while (m_currentStep < expected - 1) {
+        RunFrame(m_currentStep, false, true);
+    }
+    AfterCatchup(expected);
+}
+
+void EmulatorCore::AfterCatchup(std::int32_t expected)
+{
+    m_clientFrameOffset = m_currentStep - expected;
+    if (m_state != GameState::STARTED && m_clientFrameOffset >= -THRESHOLD_SMALL_CATCHUP) {
+        SetState(GameState::STARTED);
+    } else if (m_clientFrameOffset <= -(MAX_RUNS_PER_FRAME + 1)) {
+        SetState(GameState::FRAME_CATCHUP);
+    }
+}
+
+void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
+{
+    if (oldStep >= startingStep) {
+        return;
+    }
+    const Kestrel::RollbackFrameData* saved = m_rollbackBuffer->Rollback(oldStep);
+    if (!saved) {
+        return;
+    }
+    // Replaying saves that step's state again, into another buffer: take what is needed first.
+    std::int32_t counter = saved->m_step;
+    if (!m_core->Unserialize(saved->m_data)) {
+        OakUtils::LogError("The core refused the saved state of step " + std::to_string(counter));
+        RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::UnableToRollbackToRequiredFrame));
+        return;
+    }
+    while (counter < startingStep) {
+        RunFrame(counter, false, false);
+    }
+}
+
+void EmulatorCore::ConnectionMessage(std::uint8_t message, std::span<const std::uint8_t> data)
+{
+    switch (message) {
+    case Kestrel::ID::LaunchDataSync:
+        if (m_state == GameState::REMOTE_DATA_SYNC && !m_restoreReady) {
+            LaunchDataSync(data);
+        }
+        break;
+    case Kestrel::ID::RequestRestoreFrame:
+        if (m_hasRestoreData && !m_buildingRestore->load()) {
+            m_restoreRequested = true;
+        }
+        break;
+    case Kestrel::ID::ErrorGameOldData:
+        RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::ServerReceivedOldInputData));
+        break;
+    case Kestrel::ID::ErrorGameIncorrectPlayer:
+        RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::SendingInfoAsAnotherPlayer));
+        break;
+    case Kestrel::ID::InputSync:
+        if (std::optional<Kestrel::InputSync> sync = Kestrel::InputSync::FromBytes(data)) {
+            std::lock_guard lock(m_inputQueueMutex);
+            m_inputQueue.push_back(sync->input);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void EmulatorCore::LaunchDataSync(std::span<const std::uint8_t> data)
+{
+    std::optional<Kestrel::LaunchDataSync> launch = Kestrel::LaunchDataSync::FromBytes(data);
+    if (!launch) {
+        OakUtils::LogError("Malformed launch data from the server was dropped");
+        return;
+    }
+    if (launch->HasRestoreState()) {
+        std::vector<std::uint8_t> state(static_cast<std::size_t>(m_serialSize));
+        if (!Kestrel::LZF::Decompress(launch->restoreData, state)) {
+            OakUtils::LogError("Launch data from the server was dropped: its saved state of step " + std::to_string(launch->restoreStep) +
+                               " does not decompress to this game's state size of " + std::to_string(m_serialSize) + " bytes");
+            return;
+        }
+        m_fullRestoreState = std::move(state);
+    } else {
+        m_fullRestoreState.reset();
+    }
+    m_restoreInput = std::move(launch->input);
+    m_fullRestoreFrame = launch->restoreStep;
+    m_restoreReady = true;
+}
+
+void EmulatorCore::ApplyLaunchData()
+{
+    if (m_fullRestoreState) {
+        m_inputStack->CreateInputStack(m_restoreInput, m_fullRestoreFrame);
+        m_core->Unserialize(*m_fullRestoreState);
+        m_currentStep = m_fullRestoreFrame;
+    } else {
+        m_inputStack->CreateInputStack(m_restoreInput, 0);
+    }
+    SetState(GameState::FRAME_CATCHUP);
+    m_fullRestoreState.reset();
+    m_restoreInput.clear();
+    m_restoreReady = false;
+}
+
+void EmulatorCore::ProcessInputQueue()
+{
+    std::lock_guard lock(m_inputQueueMutex);
+    while (!m_inputQueue.empty()) {
+        Kestrel::InputData record = m_inputQueue.front();
+        m_inputQueue.pop_front();
+        if (record.slot >= InputStack::PLAYER_COUNT) {
+            OakUtils::LogError("Input from the server for slot " + std::to_string(record.slot) + " was dropped: there are " +
+                               std::to_string(InputStack::PLAYER_COUNT) + " slots");
+            continue;
+        }
+        m_inputStack->SubmitInput(record);
+    }
+}
+
+void EmulatorCore::StartRestoreBuild()
+{
+    // The worker has a copy: the main thread reuses this entry for the next saved state.
+    const Kestrel::RollbackFrameData& oldest = *m_rollbackBuffer->FirstEntry();
+    Kestrel::RestoreFrame frame;
+    frame.step = oldest.m_step;
+    auto build = [server = m_server, busy = m_buildingRestore, frame, state = oldest.m_data]() mutable {
+        frame.data = Kestrel::LZF::Compress(state);
+        server->SendMessage(frame.Encode());
+        busy->store(false);
+        busy->notify_all();
+    };
+    if (!Oak::Engine::Current().Pool().QueueUserWorkItem(std::move(build))) {
+        m_buildingRestore->store(false);
+    }
+}
+
+void EmulatorCore::SendToServer(std::uint8_t messageType)
+{
+    m_server->SendMessage(messageType);
+}
+
+void EmulatorCore::SendToServer(std::span<const std::uint8_t> encodedMessage)
+{
+    m_server->SendMessage(encodedMessage);
+}
+
+void EmulatorCore::RaiseFatalError(std::int32_t code) const
+{
+    if (EventManager* bus = EventManager::Instance()) {
+        bus->TriggerEvent(EventIndex::GAME_FATAL_ERROR, code);
+    }
+}
+
+void EmulatorCore::RenderCallback(std::span<const std::uint8_t> screenData)
+{
+    Libretro::Display* display = m_display.Get();
+    if (!display || !m_renderEnabled) {
+        return;
+    }
+    const Libretro::Screen& screen = m_core->Screen;
+    display->RenderCallback(screenData, screen.Width, screen.Height, screen.AspectRatio(), screen.PixelFormat, screen.Rotation());
+}
+
+void EmulatorCore::AudioCallback(std::span<const Libretro::AudioSample> samples)
+{
+    Libretro::Speaker* speaker = m_speaker.Get();
+    if (!speaker) {
+        return;
+    }
+    if (!m_speakerCalibrated) {
+        int deviceRate = Oak::Engine::Current().GetBackend().GetAudio().SampleRate();
+        speaker->Recalibrate(Libretro::Speaker::ExpectedPitch(m_core->Timing.SampleRate, m_core->Timing.FPS, deviceRate));
+        m_speakerCalibrated = true;
+    }
+    if (!samples.empty() && m_audioEnabled) {
+        speaker->ReceiveAudioSamples(samples);
+    }
+}
+
+bool EmulatorCore::JoypadCallback(Libretro::JoypadEvent e)
+{
+    return m_inputStack->QueryInput(m_inputStep, e.m_port, static_cast<std::int32_t>(e.m_button));
+}
+
+double EmulatorCore::AnalogueJoypadCallback(Libretro::AnalogJoypadEvent e)
+{
+    bool horizontal = e.m_direction == Libretro::ThumbStickDirection::X;
+    bool first = m_inputStack->QueryInput(m_inputStep, e.m_port, horizontal ? JOYPAD_LEFT : JOYPAD_UP);
+    bool second = m_inputStack->QueryInput(m_inputStep, e.m_port, horizontal ? JOYPAD_RIGHT : JOYPAD_DOWN);
+    if (first == second) {
+        return 0.0;
+    }
+    return first ? -1.0 : 1.0;
+}
+
+void EmulatorCore::InputSlotTaken(std::int32_t slotIndex)
+{
+    m_inputStack->LocalPlayerTakeSlot(slotIndex);
+    ShowTouchGroup(true);
+}
+
+void EmulatorCore::InputSwapToSpectate(std::int32_t)
+{
+    m_inputStack->LocalPlayerSpectate();
+    ShowTouchGroup(false);
+}
+
+void EmulatorCore::InputPauseStack(std::int32_t increment)
+{
+    m_inputStack->InputPauseStack(increment > 0);
+}
+
+void EmulatorCore::ShowTouchGroup(bool show)
+{
+    if (Oak::GameObject* group = m_touchGroup.Get()) {
+        group->SetActive(show);
+    }
+}
+
+void EmulatorCore::OnSettingUpdated(std::int32_t setting)
+{
+    if (static_cast<LocalSettingType>(setting) == LocalSettingType::SettingDisplayDebug) {
+        ReadDebugSetting();
+    }
+}
+
+void EmulatorCore::GameFatalError(std::int32_t syncError)
+{
+    m_state = GameState::INACTIVE;
+    if (m_server && m_server->Exists() && m_server->IsConnected()) {
+        SendToServer(Kestrel::ID::LeaveGame);
+    }
+    if (GameFlowManager* flow = GameFlowManager::Instance()) {
+        flow->TriggerErrorMessageDialog(syncError);
+    }
+}
+
+void EmulatorCore::Quit()
+{
+    if (m_server && m_server->Exists() && m_server->IsConnected()) {
+        SendToServer(Kestrel::ID::LeaveGame);
+    }
+    if (GameFlowManager* flow = GameFlowManager::Instance()) {
+        flow->RequestFlowState(FlowState::Menu);
+    }
+}
+
+void EmulatorCore::OpenOptions()
+{
+    if (GameFlowManager* flow = GameFlowManager::Instance()) {
+        flow->TriggerPopupMenu(static_cast<std::int32_t>(TriggeredMenuType::SystemSettings));
+    }
+}
+
+void EmulatorCore::UpdateDebugOverlay()
+{
+    Oak::Text* debug = m_debugOutput.Get();
+    if (!debug) {
+        return;
+    }
+    char uptime[32];
+    std::snprintf(uptime, sizeof uptime, "%.2f", static_cast<float>(GetExpectedStep()) / 60.0f);
+    float frameSeconds = Oak::Time::SmoothDeltaTime();
+    int framesPerSecond = frameSeconds > 0.0f ? static_cast<int>(1.0f / frameSeconds) : 0;
+    std::string text = "FR: " + std::to_string(framesPerSecond) + "fps\n" + "UP: " + uptime + "s\n";
+    if (m_online) {
+        text += "IL: " + std::to_string(m_inputLatencyFrames) + "F\n" + "CP: " + std::to_string(m_server->LastPing()) + "ms\n" +
+                "SC: " + std::to_string(m_silentCatchups) + "\n" + "BC: " + std::to_string(m_bigCatchups) + "\n" +
+                "SS: " + std::to_string(m_serialSize / 1024) + "kb";
+    }
+    debug->SetText(std::move(text));
+}
+
+void EmulatorCore::OnDestroy()
+{
+    Oak::Application::SetSleepTimeout(Oak::SleepTimeout::SystemSetting);
+    if (OakInputBinding* binding = OakInputManager::InputBinding()) {
+        binding->ClearButtonMap();
+    }
+    if (!m_core) {
+        return;
+    }
+    Oak::Analytics::LevelEnd(m_romName);
+    if (m_callbacksAttached) {
+        DetachCallbacks();
+    }
+    m_core->Shutdown();
+    RemoveListeners();
+    if (m_online) {
+        DetachFromServer();
+    }
+}
+
+void EmulatorCore::DetachFromServer()
+{
+    if (m_session) {
+        m_session->Shutdown();
+    }
+    if (m_server && m_server->Exists()) {
+        m_server->DetachMessages(this);
+    }
+    // The restore-frame worker sends through the server manager, which must outlive it.
+    while (m_buildingRestore->load()) {
+        m_buildingRestore->wait(true);
+    }
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "engine/Text.h"
+#include "libretro/AnalogJoypadEvent.h"
+#include "libretro/AudioSample.h"
+#include "libretro/Core.h"
+#include "libretro/Display.h"
+#include "libretro/JoypadEvent.h"
+#include "libretro/LibretroDirs.h"
+#include "libretro/Speaker.h"
+#include "net/InputData.h"
+#include "netplay/GameState.h"
+#include "netplay/InputStack.h"
+#include "netplay/InputStackParent.h"
+#include "netplay/RollbackBuffer.h"
+#include "netplay/ServerLink.h"
+#include "netplay/SessionData.h"
+#include "shell/EventIndex.h"
+#include "shell/PendingGameInformation.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The game screen's frame loop: owns the emulator core for one game, loads it, runs it
+// one frame step at a time after every component has updated, answers its input
+// questions from the input stack, and passes its picture to the display and its sound
+// to the speaker. Offline exactly one step runs per displayed frame. Online the server's
+// clock says how many steps run, late input is repaired by loading an earlier saved
+// state and replaying, a client joining late starts from a running client's state, and
+// a client already playing supplies that state, compressed on a worker thread.
+class EmulatorCore : public Oak::Component, public InputStackParent {
+public:
+    static constexpr std::int32_t FIXED_FPS = 60;
+    static constexpr std::int32_t RENDER_FPS = 60;
+    static constexpr std::int32_t MAX_RUNS_PER_FRAME = 100;
+    static constexpr std::int32_t THRESHOLD_BIG_CATCHUP = 15;
+    static constexpr std::int32_t THRESHOLD_SMALL_CATCHUP = 1;
+    static constexpr float DISCONNECT_TIMEOUT_SECS = 8.0f;
+    // How far the game's clock may run past the last sign of life from the server.
+    static constexpr std::int64_t ALLOWED_TIME_MARGIN_TICKS = 30'000'000;
+    static constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
+    // Played when the game screen starts without a flow manager, during development.
+    static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
+
+    // Scene data: the objects of the game screen this loop feeds; each may be absent.
+    void SetTouchGroup(Oak::GameObject* touchGroup) { m_touchGroup = touchGroup; }
+    void SetSpeaker(Libretro::Speaker* speaker) { m_speaker = speaker; }
+    void SetDisplay(Libretro::Display* display) { m_display = display; }
+    void SetDebugOutput(Oak::Text* debugOutput) { m_debugOutput = debugOutput; }
+    // Called after every step that ran, with that step, for tools that follow a game step
+    // by step (a desync log, the end-to-end tests); a replayed step is reported again.
+    using StepObserver = std::function<void(std::int32_t step)>;
+    void SetStepObserver(StepObserver observer) { m_stepObserver = std::move(observer); }
+    // The connection an online game uses; the server manager when none is given.
+    void SetServerLink(std::shared_ptr<ServerLink> server) { m_server = std::move(server); }
+
+    std::int32_t GetActualStep() const override { return m_currentStep; }
+    std::int32_t GetExpectedStep();
+    void RequestRollback(std::int32_t step) override;
+    void SendInput(const Kestrel::InputData& input) override;
+
+    // Bound to the game screen's controls.
+    void Quit();
+    void TakeSlot();
+    void OpenOptions();
+
+    void SetState(GameState newState);
+    // Runs step `frameCounter` and moves the counter on.
+    void RunFrame(std::int32_t& frameCounter, bool render, bool audio);
+    void AdvanceToStep(std::int32_t newStep, bool render, bool audio);
+
+    // The online path's hooks.
+    void OnlineUpdate();
+    void ConnectionMessage(std::uint8_t message, std::span<const std::uint8_t> data);
+    void ProcessInputQueue();
+    void ReplaySteps(std::int32_t oldStep, std::int32_t startingStep);
+
+    GameState GetState() const { return m_state; }
+    std::int32_t GetInputLatencyFrames() const { return m_inputLatencyFrames; }
+    std::int32_t BigCatchups() const { return m_bigCatchups; }
+    std::int32_t SilentCatchups() const { return m_silentCatchups; }
+    std::int32_t SkippedFrames() const { return m_skippedFrames; }
+    std::int32_t ReplayFrames() const { return m_replayFrames; }
+    std::int32_t ClientFrameOffset() const { return m_clientFrameOffset; }
+    bool IsBuildingRestore() const { return m_buildingRestore->load(); }
+    const std::string& GetRomName() const { return m_romName; }
+    // Null until creation has made them.
+    Libretro::Core* GetCore() const { return m_core.get(); }
+    InputStack* GetInputStack() const { return m_inputStack.get(); }
+
+    // The core's callbacks.
+    void RenderCallback(std::span<const std::uint8_t> screenData);
+    void AudioCallback(std::span<const Libretro::AudioSample> samples);
+    bool JoypadCallback(Libretro::JoypadEvent e);
+    double AnalogueJoypadCallback(Libretro::AnalogJoypadEvent e);
+
+    // The event bus's listeners.
+    void GameFatalError(std::int32_t syncError);
+    void OnSettingUpdated(std::int32_t setting);
+    void InputSlotTaken(std::int32_t slotIndex);
+    void InputSwapToSpectate(std::int32_t param);
+    void InputPauseStack(std::int32_t increment);
+
+    // The directories of a game of `romPath`, with the core's old save folders removed.
+    static Libretro::LibretroDirs ConfigurePaths(const std::string& romPath);
+
+protected:
+    // Creation.
+    void Awake() override;
+    // The per-frame update.
+    void Update() override;
+    // The frame advance, after every component has updated.
+    void LateUpdate() override;
+    // Teardown.
+    void OnDestroy() override;
+
+private:
+    using Listener = void (EmulatorCore::*)(std::int32_t);
+    static constexpr std::pair<EventIndex, Listener> LISTENERS[] = {
+        {EventIndex::GAME_FATAL_ERROR, &EmulatorCore::GameFatalError},
+        {EventIndex::SETTING_UPDATED, &EmulatorCore::OnSettingUpdated},
+        {EventIndex::GAME_SLOT_TAKEN, &EmulatorCore::InputSlotTaken},
+        {EventIndex::GAME_SWAP_TO_SPECTATE, &EmulatorCore::InputSwapToSpectate},
+        {EventIndex::GAME_INPUT_PAUSE_STACK, &EmulatorCore::InputPauseStack},
+    };
+
+    bool CreateCore(const Libretro::LibretroDirs& dirs);
+    void RegisterListeners();
+    void RemoveListeners();
+    void ReadDebugSetting();
+    void ApplyApplicationSettings();
+    void AttachCallbacks();
+    void DetachCallbacks();
+    void OfflineUpdate();
+    void UpdateDebugOverlay();
+    void ShowTouchGroup(bool show);
+    void FailedToLoad();
+    bool StartOnline(const PendingGameInformation& game);
+    void EnterOnlineGame();
+    std::int64_t ClockNow() const;
+    std::int32_t StepAt(std::int64_t tick) const;
+    std::int32_t SaveThreshold(std::int32_t expected) const;
+    void CatchUp(std::int32_t expected);
+    void BigCatchup(std::int32_t expected);
+    void SilentCatchup(std::int32_t expected);
+    void AfterCatchup(std::int32_t expected);
+    void LaunchDataSync(std::span<const std::uint8_t> data);
+    void ApplyLaunchData();
+    void StartRestoreBuild();
+    void SendToServer(std::uint8_t messageType);
+    void SendToServer(std::span<const std::uint8_t> encodedMessage);
+    void RaiseFatalError(std::int32_t code) const;
+    void DetachFromServer();
+
+    Oak::Ref<Oak::GameObject> m_touchGroup;
+    Oak::Ref<Libretro::Speaker> m_speaker;
+    Oak::Ref<Libretro::Display> m_display;
+    Oak::Ref<Oak::Text> m_debugOutput;
+    GameState m_state = GameState::INACTIVE;
+    std::unique_ptr<Libretro::Core> m_core;
+    std::string m_romName = "none";
+    std::int32_t m_currentStep = 0;
+    std::int32_t m_inputStep = 0;
+    std::int64_t m_maxAllowedTick = 0;
+    std::unique_ptr<InputStack> m_inputStack;
+    std::int32_t m_inputLatencyFrames = 1;
+    bool m_online = false;
+    bool m_debugEnabled = false;
+    bool m_audioEnabled = false;
+    bool m_renderEnabled = false;
+    std::unique_ptr<Kestrel::RollbackBuffer> m_rollbackBuffer;
+    bool m_requestRollback = false;
+    std::int32_t m_rollbackTarget = 0;
+    bool m_restoreRequested = false;
+    // Shared with the worker that builds a restore frame, which clears it when done: the
+    // worker holds it too, so it can still wake the teardown that waits for it.
+    std::shared_ptr<std::atomic<bool>> m_buildingRestore = std::make_shared<std::atomic<bool>>(false);
+    bool m_hasRestoreData = false;
+    bool m_restoreReady = false;
+    std::vector<Kestrel::InputData> m_restoreInput;
+    std::int32_t m_fullRestoreFrame = 0;
+    // The launch data's core state, decompressed and checked against the state size when
+    // it arrived; none when the room had no saved state yet.
+    std::optional<std::vector<std::uint8_t>> m_fullRestoreState;
+    std::int64_t m_serverStartTick = 0;
+    bool m_callbacksAttached = false;
+    bool m_speakerCalibrated = false;
+    std::int32_t m_serialSize = 0;
+    std::int32_t m_bigCatchups = 0;
+    std::int32_t m_silentCatchups = 0;
+    std::int32_t m_skippedFrames = 0;
+    std::int32_t m_replayFrames = 0;
+    std::int32_t m_clientFrameOffset = 0;
+    std::deque<Kestrel::InputData> m_inputQueue;
+    std::mutex m_inputQueueMutex;
+    std::shared_ptr<ServerLink> m_server;
+    std::unique_ptr<SessionData> m_session;
+    StepObserver m_stepObserver;
+};

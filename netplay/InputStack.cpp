@@ -1,0 +1,136 @@
+#include "netplay/InputStack.h"
+
+#include "input/OakInputManager.h"
+#include "shell/EventManager.h"
+
+InputStack::InputStack(InputStackParent& parentCore, bool online) : m_parentCore(parentCore), m_online(online)
+{
+    for (InputList& list : m_inputList) {
+        list.reserve(INITIAL_LIST_CAPACITY);
+    }
+}
+
+void InputStack::CreateInputStack()
+{
+    for (InputList& list : m_inputList) {
+        list.clear();
+    }
+    m_lowestInput = 0;
+}
+
+void InputStack::CreateInputStack(std::span<const Kestrel::InputData> launchdata, std::int32_t oldestValidInput)
+{
+    CreateInputStack();
+    for (const Kestrel::InputData& record : launchdata) {
+        if (record.slot < m_playerCount) {
+            SubmitInput(record);
+        }
+    }
+    m_lowestInput = oldestValidInput;
+}
+
+void InputStack::Update(std::int32_t targetStep)
+{
+    if (!m_usedButtonMapShared && m_usedButtonMap > 0) {
+        ShareUsedButtonMap();
+    }
+    if (!m_localPlayerActive || m_highestInput >= targetStep || m_inputPauseStackValue > 0) {
+        return;
+    }
+    m_highestInput = targetStep;
+    std::uint16_t word = OakInputManager::GetLibretroFrame();
+    if (word == m_frameInput) {
+        return;
+    }
+    m_frameInput = word;
+    SubmitInput(word, m_localPlayerSlot, targetStep);
+    if (m_online) {
+        Kestrel::InputData record;
+        record.step = targetStep;
+        record.slot = m_localPlayerSlot;
+        record.input = m_frameInput;
+        m_parentCore.SendInput(record);
+    }
+}
+
+void InputStack::ShareUsedButtonMap()
+{
+    m_usedButtonMapShared = true;
+    if (EventManager* bus = EventManager::Instance()) {
+        bus->TriggerEvent(EventIndex::GAME_BUTTON_MAP_UPDATED, m_usedButtonMap);
+    }
+    if (OakInputBinding* binding = OakInputManager::InputBinding()) {
+        binding->SetButtonMap(m_usedButtonMap);
+    }
+}
+
+void InputStack::SubmitInput(std::uint16_t input, std::int32_t slot, std::int32_t targetStep)
+{
+    if (targetStep < m_lowestInput || slot < 0 || slot >= m_playerCount) {
+        return;
+    }
+    if (!Store(m_inputList[static_cast<std::size_t>(slot)], input, targetStep)) {
+        return;
+    }
+    if (targetStep < m_parentCore.GetActualStep()) {
+        m_parentCore.RequestRollback(targetStep);
+    }
+}
+
+bool InputStack::Store(InputList& list, std::uint16_t input, std::int32_t targetStep)
+{
+    if (list.empty() || list.back().step < targetStep) {
+        list.push_back({targetStep, input});
+        return true;
+    }
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+        if (entry->step == targetStep) {
+            if (entry->input == input) {
+                return false;
+            }
+            entry->input = input;
+            return true;
+        }
+        if (entry->step < targetStep) {
+            list.insert(entry.base(), {targetStep, input});
+            return true;
+        }
+    }
+    // Older than every entry: not kept, but the steps it touches may have run.
+    return true;
+}
+
+bool InputStack::QueryInput(std::int32_t step, std::int32_t slot, std::int32_t buttonIndex)
+{
+    if (buttonIndex < 0 || buttonIndex > HIGHEST_BUTTON || slot < 0 || slot >= m_playerCount) {
+        return false;
+    }
+    std::int32_t mask = 1 << buttonIndex;
+    if (!m_usedButtonMapShared) {
+        m_usedButtonMap |= mask;
+    }
+    const InputList& list = m_inputList[static_cast<std::size_t>(slot)];
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+        if (entry->step <= step) {
+            return (entry->input & mask) != 0;
+        }
+    }
+    return false;
+}
+
+void InputStack::LocalPlayerTakeSlot(std::int32_t slotIndex)
+{
+    m_localPlayerActive = slotIndex >= 0 && slotIndex < m_playerCount;
+    if (m_localPlayerActive) {
+        m_localPlayerSlot = static_cast<std::uint8_t>(slotIndex);
+    }
+}
+
+void InputStack::InputPauseStack(bool increment)
+{
+    if (increment) {
+        ++m_inputPauseStackValue;
+    } else if (m_inputPauseStackValue > 0) {
+        --m_inputPauseStackValue;
+    }
+}

@@ -1,0 +1,85 @@
+#include "netplay/RollbackBuffer.h"
+
+#include "shell/ClientErrorType.h"
+#include "shell/EventManager.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Kestrel {
+
+RollbackBuffer::RollbackBuffer(std::size_t byteSize)
+{
+    for (std::int32_t i = 0; i < s_rollbackBufferSize; ++i) {
+        m_rollbackList.push_back({NO_ROLLBACK_DATA, std::vector<std::uint8_t>(byteSize)});
+    }
+    for (std::int32_t i = 0; i < s_panicBufferSize; ++i) {
+        m_panicList.push_back({NO_ROLLBACK_DATA, std::vector<std::uint8_t>(byteSize)});
+    }
+}
+
+bool RollbackBuffer::HasData() const
+{
+    return !m_rollbackList.empty() && HoldsState(m_rollbackList.back());
+}
+
+const RollbackFrameData* RollbackBuffer::FirstEntry() const
+{
+    return m_rollbackList.empty() ? nullptr : &m_rollbackList.front();
+}
+
+RollbackFrameData& RollbackBuffer::GetFrame()
+{
+    if (m_rollbackList.empty()) {
+        throw std::logic_error("Every entry of the rollback buffer is lent out");
+    }
+    m_lent.splice(m_lent.end(), m_rollbackList, m_rollbackList.begin());
+    RollbackFrameData& oldest = m_lent.back();
+    if (oldest.m_step > m_panicList.back().m_step + s_panicBufferFrequency) {
+        // Keep this old state as a last resort and hand out the oldest one kept so far.
+        m_panicList.splice(m_panicList.end(), m_lent, std::prev(m_lent.end()));
+        m_lent.splice(m_lent.end(), m_panicList, m_panicList.begin());
+    }
+    return m_lent.back();
+}
+
+void RollbackBuffer::PushFrame(RollbackFrameData& newFrame)
+{
+    auto lent = std::find_if(m_lent.begin(), m_lent.end(), [&](const RollbackFrameData& entry) { return &entry == &newFrame; });
+    if (lent == m_lent.end()) {
+        throw std::logic_error("PushFrame takes back only an entry that GetFrame lent");
+    }
+    DropStatesAfter(m_rollbackList, newFrame.m_step - 1);
+    m_rollbackList.splice(m_rollbackList.end(), m_lent, lent);
+}
+
+const RollbackFrameData* RollbackBuffer::Rollback(std::int32_t step)
+{
+    DropStatesAfter(m_rollbackList, step);
+    if (const RollbackFrameData* state = NewestState(m_rollbackList)) {
+        return state;
+    }
+    DropStatesAfter(m_panicList, step);
+    if (const RollbackFrameData* state = NewestState(m_panicList)) {
+        return state;
+    }
+    if (EventManager* bus = EventManager::Instance()) {
+        bus->TriggerEvent(EventIndex::GAME_FATAL_ERROR, static_cast<std::int32_t>(ClientErrorType::UnableToRollbackToRequiredFrame));
+    }
+    return nullptr;
+}
+
+void RollbackBuffer::DropStatesAfter(FrameList& list, std::int32_t step)
+{
+    while (!list.empty() && HoldsState(list.back()) && list.back().m_step > step) {
+        list.back().m_step = NO_ROLLBACK_DATA;
+        list.splice(list.begin(), list, std::prev(list.end()));
+    }
+}
+
+const RollbackFrameData* RollbackBuffer::NewestState(const FrameList& list)
+{
+    return !list.empty() && HoldsState(list.back()) ? &list.back() : nullptr;
+}
+
+} // namespace Kestrel

@@ -1,0 +1,116 @@
+#include "netplay/ServerManagerLink.h"
+
+#include "net/ServerManager.h"
+
+#include <algorithm>
+
+ServerManagerLink::ServerManagerLink()
+    : m_manager(ServerManager::Instance())
+{
+}
+
+ServerManagerLink::~ServerManagerLink()
+{
+    ListenToManager(false);
+}
+
+bool ServerManagerLink::Exists() const
+{
+    return m_manager && ServerManager::Instance() == m_manager;
+}
+
+bool ServerManagerLink::IsConnected() const
+{
+    return Exists() && m_manager->IsConnected();
+}
+
+std::int32_t ServerManagerLink::ClientID() const
+{
+    return Exists() ? m_manager->ClientID() : -1;
+}
+
+std::int32_t ServerManagerLink::LastPing() const
+{
+    return Exists() ? m_manager->LastPing() : 0;
+}
+
+std::int32_t ServerManagerLink::AveragePing() const
+{
+    return Exists() ? m_manager->AveragePing() : -1;
+}
+
+std::int64_t ServerManagerLink::GetLastServerUpdate() const
+{
+    return Exists() ? m_manager->GetLastServerUpdate() : 0;
+}
+
+std::int64_t ServerManagerLink::UtcNow() const
+{
+    return m_manager ? m_manager->UtcNow() : Kestrel::ClockTicks::UtcNow();
+}
+
+// Not through Exists: the worker thread must not read the singleton's pointer.
+void ServerManagerLink::SendMessage(std::uint8_t messageType)
+{
+    if (m_manager) {
+        m_manager->SendMessage(messageType);
+    }
+}
+
+void ServerManagerLink::SendMessage(std::span<const std::uint8_t> encodedMessage)
+{
+    if (m_manager) {
+        m_manager->SendMessage(encodedMessage);
+    }
+}
+
+void ServerManagerLink::AddClientName(std::int32_t clientID, const std::string& name)
+{
+    if (Exists()) {
+        m_manager->AddClientName(clientID, name);
+    }
+}
+
+std::string ServerManagerLink::GetClientName(std::int32_t clientID) const
+{
+    return Exists() ? m_manager->GetClientName(clientID) : std::to_string(clientID);
+}
+
+void ServerManagerLink::AttachMessages(const void* owner, MessageHandler handler)
+{
+    auto held = std::find_if(m_handlers.begin(), m_handlers.end(), [owner](const auto& entry) { return entry.first == owner; });
+    if (held != m_handlers.end()) {
+        held->second = std::move(handler);
+    } else {
+        m_handlers.emplace_back(owner, std::move(handler));
+    }
+    ListenToManager(true);
+}
+
+void ServerManagerLink::DetachMessages(const void* owner)
+{
+    std::erase_if(m_handlers, [owner](const auto& entry) { return entry.first == owner; });
+    ListenToManager(!m_handlers.empty());
+}
+
+void ServerManagerLink::Dispatch(std::uint8_t message, std::span<const std::uint8_t> data)
+{
+    // A copy: a handler may detach itself or another.
+    auto handlers = m_handlers;
+    for (const auto& [owner, handler] : handlers) {
+        handler(message, data);
+    }
+}
+
+void ServerManagerLink::ListenToManager(bool listen)
+{
+    if (listen == m_listening || !Exists()) {
+        return;
+    }
+    if (listen) {
+        m_manager->OnConnMessage().Attach(this, &ServerManagerLink::Dispatch);
+    } else {
+        m_manager->OnConnMessage().Detach(this, &ServerManagerLink::Dispatch);
+    }
+    m_listening = listen;
+}

@@ -1,0 +1,84 @@
+#include "scenes/GameScene.h"
+
+#include "engine/Application.h"
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/OakUtils.h"
+#include "engine/Text.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "input/OakInputManager.h"
+#include "libretro/Display.h"
+#include "libretro/Speaker.h"
+#include "netplay/EmulatorCore.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::shared_ptr<Oak::Shader> LoadShader(Oak::Renderer& renderer, const std::string& name)
+{
+    std::filesystem::path file = Oak::Application::AssetsFolder() / "shaders" / (name + ".frag");
+    std::ifstream in(file);
+    if (!in) {
+        OakUtils::LogError("The picture shader " + file.string() + " cannot be read");
+        return nullptr;
+    }
+    return renderer.CreateShader(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+Libretro::Display& AddDisplay(Oak::GameObject& parent)
+{
+    // Centred; the display sizes and turns it to the picture.
+    Oak::GameObject& picture = parent.CreateChild("Display");
+    picture.AddComponent<Oak::Image>();
+    auto& display = picture.AddComponent<Libretro::Display>();
+    Oak::Renderer& renderer = Oak::Engine::Current().GetBackend().GetRenderer();
+    display.SetShaders(LoadShader(renderer, "plain"), LoadShader(renderer, "crt_horizontal"), LoadShader(renderer, "crt_vertical"),
+                       LoadShader(renderer, "lcd"));
+    return display;
+}
+
+Libretro::Speaker& AddSpeaker(Oak::GameObject& parent)
+{
+    Oak::GameObject& sound = parent.CreateChild("Speaker");
+    sound.AddComponent<Oak::AudioSource>();
+    return sound.AddComponent<Libretro::Speaker>();
+}
+
+// Top left, over the picture.
+Oak::Text& AddDebugText(Oak::GameObject& parent)
+{
+    Oak::GameObject& debug = parent.CreateChild("DebugText");
+    Oak::RectTransform& rect = debug.GetRectTransform();
+    rect.anchorMin = rect.anchorMax = rect.pivot = {0.0f, 1.0f};
+    rect.anchoredPosition = {10.0f, -40.0f};
+    rect.sizeDelta = {400.0f, 200.0f};
+    auto& text = debug.AddComponent<Oak::Text>();
+    text.Style().size = GameScene::DEBUG_TEXT_SIZE;
+    return text;
+}
+
+bool HasWindow()
+{
+    return dynamic_cast<Oak::HeadlessBackend*>(&Oak::Engine::Current().GetBackend()) == nullptr;
+}
+
+} // namespace
+
+void GameScene::Build(Oak::Scene& scene)
+{
+    // Before the frame loop, so that each frame's input word is read before it is sampled.
+    scene.CreateGameObject("InputManager").AddComponent<OakInputManager>();
+    Oak::GameObject& root = scene.CreateGameObject("Game");
+    root.GetRectTransform().Fill();
+    auto& game = root.AddComponent<EmulatorCore>();
+    if (HasWindow()) {
+        game.SetDisplay(&AddDisplay(root));
+        game.SetSpeaker(&AddSpeaker(root));
+    }
+    game.SetDebugOutput(&AddDebugText(root));
+}

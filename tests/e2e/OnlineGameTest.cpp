@@ -1,0 +1,252 @@
+// Whole online games between separate processes: a kestrel-server and headless clients
+// that each record a hash of the core's state after every step they ran.
+
+#include "netplay/RollbackBuffer.h"
+#include "netplay/SessionData.h"
+#include "tests/e2e/UdpRelay.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto PLAY_TIME = 20s;
+constexpr auto LATE_JOIN_AFTER = 6s;
+// Generous: sanitizer builds on a loaded machine start slowly.
+constexpr auto STAGE_TIMEOUT = std::chrono::seconds(60);
+// The last steps a client ran may still have been replayed had it gone on.
+constexpr std::int32_t UNSETTLED_STEPS = Kestrel::RollbackBuffer::s_rollbackBufferSize + SessionData::MAXIMUM_SESSION_INPUT_LATENCY;
+
+using StepHashes = std::map<std::int32_t, std::uint64_t>;
+
+// One client process and what it left behind.
+class Client {
+public:
+    Client(const KestrelTest::TempFolder& folder, const std::string& name, const std::string& server, std::vector<std::string> extra)
+        : m_name(name)
+        , m_hashFile(folder.Path() / (name + ".hashes"))
+    {
+        std::filesystem::path data = folder.Path() / name;
+        std::filesystem::create_directories(data);
+        std::vector<std::string> arguments = {"--server", server, "--name", name, "--rom", Rom(folder).string(),
+                                              "--data-dir", data.string(), "--hashes", m_hashFile.string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        m_process = std::make_unique<KestrelTest::ChildProcess>(KESTREL_ONLINE_CLIENT, arguments);
+    }
+
+    // The line that holds `text`; fails the test when the client never prints it.
+    std::string Await(const std::string& text, std::chrono::seconds timeout = STAGE_TIMEOUT) const
+    {
+        std::string line = m_process->WaitForLine(text, timeout);
+        EXPECT_FALSE(line.empty()) << m_name << " never said \"" << text << "\":\n" << m_process->Output();
+        return line;
+    }
+
+    void Stop() { m_process->Stop(); }
+    std::string Output() const { return m_process->Output(); }
+    const std::string& Name() const { return m_name; }
+
+    StepHashes Hashes() const
+    {
+        StepHashes hashes;
+        std::ifstream in(m_hashFile);
+        std::int32_t step = 0;
+        std::uint64_t hash = 0;
+        while (in >> step >> hash) {
+            hashes[step] = hash;
+        }
+        return hashes;
+    }
+
+    // The steps replayed, from the summary printed at the end.
+    int ReplayedSteps() const
+    {
+        std::string output = Output();
+        std::size_t at = output.rfind("replayed ");
+        return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + std::strlen("replayed "));
+    }
+
+    // Every client plays the same ROM file.
+    static std::filesystem::path Rom(const KestrelTest::TempFolder& folder)
+    {
+        std::filesystem::path rom = folder.Path() / "kestrel_demo.kdemo";
+        if (!std::filesystem::exists(rom)) {
+            std::ofstream(rom, std::ios::binary) << "Kestrel demo game for an online test\n";
+        }
+        return rom;
+    }
+
+private:
+    std::string m_name;
+    std::filesystem::path m_hashFile;
+    std::unique_ptr<KestrelTest::ChildProcess> m_process;
+};
+
+// For every step that both ran and that neither could still replay, the two states
+// match. Returns how many steps were compared.
+std::size_t ExpectSameStates(const Client& a, const Client& b)
+{
+    StepHashes first = a.Hashes();
+    StepHashes second = b.Hashes();
+    if (first.empty() || second.empty()) {
+        ADD_FAILURE() << a.Name() << " or " << b.Name() << " ran no step";
+        return 0;
+    }
+    std::int32_t settled = std::min(first.rbegin()->first, second.rbegin()->first) - UNSETTLED_STEPS;
+    std::size_t compared = 0;
+    for (const auto& [step, hash] : first) {
+        auto other = second.find(step);
+        if (step > settled || other == second.end()) {
+            continue;
+        }
+        ++compared;
+        if (other->second != hash) {
+            ADD_FAILURE() << a.Name() << " and " << b.Name() << " differ from step " << step;
+            break;
+        }
+    }
+    return compared;
+}
+
+sockaddr_in Loopback(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A poor network between one client and the server, relaying on a thread of its own.
+class RelayThread {
+public:
+    explicit RelayThread(std::uint16_t serverPort)
+        : m_relay({.target = Loopback(serverPort), .seed = 7})
+        , m_thread([this] { m_relay.Run(); })
+    {
+    }
+    ~RelayThread()
+    {
+        m_relay.Stop();
+        m_thread.join();
+    }
+    std::uint16_t Port() const { return m_relay.Port(); }
+    std::uint64_t Dropped() const { return m_relay.Dropped(); }
+
+private:
+    KestrelTest::UdpRelay m_relay;
+    std::thread m_thread;
+};
+
+enum class Link { Udp, UdpThroughPoorNetwork, WebSocket };
+
+struct GameOfThree {
+    std::vector<std::unique_ptr<Client>> clients;
+};
+
+// Ann opens a room and plays in slot 0, Bob joins and takes slot 1, and after a while
+// Cat joins as a spectator, starts from a running client's state, then takes slot 2.
+// All three play until Ann has played for the whole play time.
+GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::ServerProcess& server, Link link,
+                      std::optional<std::uint16_t> bobsPort = std::nullopt)
+{
+    std::string url = link == Link::WebSocket ? "ws://127.0.0.1:" + std::to_string(server.WebSocketPort())
+                                              : "127.0.0.1:" + std::to_string(server.UdpPort());
+    std::string bobsUrl = bobsPort ? "127.0.0.1:" + std::to_string(*bobsPort) : url;
+    GameOfThree game;
+    game.clients.push_back(std::make_unique<Client>(folder, "Ann", url, std::vector<std::string>{"--create", "3"}));
+    Client& ann = *game.clients[0];
+    ann.Await("in slot 0");
+    auto started = std::chrono::steady_clock::now();
+    game.clients.push_back(std::make_unique<Client>(folder, "Bob", bobsUrl, std::vector<std::string>{"--take-slot-after", "0.5"}));
+    game.clients[1]->Await("in slot 1");
+    std::this_thread::sleep_until(started + LATE_JOIN_AFTER);
+    game.clients.push_back(std::make_unique<Client>(folder, "Cat", url, std::vector<std::string>{"--take-slot-after", "2"}));
+    Client& cat = *game.clients[2];
+    cat.Await("in slot 2");
+    std::this_thread::sleep_until(started + PLAY_TIME);
+    for (auto it = game.clients.rbegin(); it != game.clients.rend(); ++it) {
+        (*it)->Stop();
+    }
+    return game;
+}
+
+void ExpectOneGame(const GameOfThree& game)
+{
+    ASSERT_EQ(game.clients.size(), 3u);
+    const Client& ann = *game.clients[0];
+    const Client& bob = *game.clients[1];
+    const Client& cat = *game.clients[2];
+    // Half a minute of steps at 60 a second, less the late start and what is unsettled.
+    EXPECT_GT(ExpectSameStates(ann, bob), 900u) << ann.Output() << bob.Output();
+    EXPECT_GT(ExpectSameStates(ann, cat), 300u) << cat.Output();
+    EXPECT_GT(ExpectSameStates(bob, cat), 300u);
+    EXPECT_GT(cat.Hashes().begin()->first, 5 * 60) << "the late joiner starts from a running client's state, not from step 0";
+}
+
+class OnlineGame : public ::testing::Test {
+protected:
+    KestrelTest::TempFolder folder;
+    KestrelTest::ServerProcess server;
+};
+
+} // namespace
+
+TEST_F(OnlineGame, ThreePlayersOverReliableUdpRunTheSameStates)
+{
+    ExpectOneGame(PlayThree(folder, server, Link::Udp));
+}
+
+TEST_F(OnlineGame, ThreePlayersOverWebSocketRunTheSameStates)
+{
+    ExpectOneGame(PlayThree(folder, server, Link::WebSocket));
+}
+
+TEST_F(OnlineGame, APoorNetworkToOnePlayerIsRepairedByRollbacksAndTheStatesStillMatch)
+{
+    RelayThread relay(server.UdpPort());
+    GameOfThree game = PlayThree(folder, server, Link::UdpThroughPoorNetwork, relay.Port());
+    ExpectOneGame(game);
+    int replayed = 0;
+    for (const auto& client : game.clients) {
+        replayed += std::max(client->ReplayedSteps(), 0);
+    }
+    EXPECT_GT(replayed, 0) << "late input was repaired";
+    EXPECT_GT(relay.Dropped(), 0u);
+}
+
+TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterItsLastReply)
+{
+    Client ann(folder, "Ann", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--create", "2"});
+    ann.Await("in slot 0");
+    Client bob(folder, "Bob", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--take-slot-after", "0.5"});
+    bob.Await("in slot 1");
+    std::this_thread::sleep_for(2s);
+    server.Stop();
+    for (const Client* client : {&ann, &bob}) {
+        std::string line = client->Await("client error", 30s);
+        EXPECT_NE(line.find("client error 1001,"), std::string::npos) << line;
+        std::size_t comma = line.find(", ");
+        double silence = comma == std::string::npos ? 0.0 : std::stod(line.substr(comma + 2));
+        EXPECT_GE(silence, 11.0) << line;
+        EXPECT_LE(silence, 12.5) << line;
+    }
+}

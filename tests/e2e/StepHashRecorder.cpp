@@ -1,0 +1,53 @@
+#include "tests/e2e/StepHashRecorder.h"
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+
+namespace KestrelTest {
+
+void StepHashRecorder::Follow(EmulatorCore& game)
+{
+    m_game = &game;
+    game.SetStepObserver([this](std::int32_t step) { Record(step); });
+}
+
+void StepHashRecorder::Record(std::int32_t step)
+{
+    EmulatorCore* game = m_game.Get();
+    Libretro::Core* core = game ? game->GetCore() : nullptr;
+    if (!core) {
+        return;
+    }
+    m_state.resize(static_cast<std::size_t>(core->GetSerializationSize()));
+    if (!core->Serialize(m_state)) {
+        throw std::runtime_error("the core could not save its state");
+    }
+    // The standard library's byte hash: quick, and not slowed by the sanitizer's checks.
+    m_hashes[step] = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(m_state.data()), m_state.size()));
+    // Kept here as well: the counters are gone with the game screen.
+    m_replayFrames = game->ReplayFrames();
+    m_bigCatchups = game->BigCatchups();
+}
+
+std::string StepHashRecorder::Summary() const
+{
+    std::string first = m_hashes.empty() ? "none" : std::to_string(m_hashes.begin()->first);
+    std::string last = m_hashes.empty() ? "none" : std::to_string(m_hashes.rbegin()->first);
+    return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", big catch-ups " +
+           std::to_string(m_bigCatchups);
+}
+
+void StepHashRecorder::Write(const std::filesystem::path& file) const
+{
+    std::ofstream out(file);
+    for (const auto& [step, hash] : m_hashes) {
+        out << step << ' ' << hash << '\n';
+    }
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+} // namespace KestrelTest

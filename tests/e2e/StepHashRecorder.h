@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/Ref.h"
+#include "netplay/EmulatorCore.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace KestrelTest {
+
+// Follows an online game step by step and keeps a hash of the core's state after each
+// step; a replayed step replaces what its first run left. Written to a file at the end
+// as "step hash" lines, with the game's counters on a summary line, for the test that
+// compares clients.
+class StepHashRecorder {
+public:
+    // Before the game's first step.
+    void Follow(EmulatorCore& game);
+    // Null before the game screen opens and after it closes.
+    EmulatorCore* Game() const { return m_game.Get(); }
+
+    // The counters of the game and the first and last step it ran.
+    std::string Summary() const;
+    void Write(const std::filesystem::path& file) const;
+
+private:
+    void Record(std::int32_t step);
+
+    Oak::Ref<EmulatorCore> m_game;
+    std::map<std::int32_t, std::uint64_t> m_hashes;
+    std::vector<std::uint8_t> m_state;
+    std::int32_t m_replayFrames = 0;
+    std::int32_t m_bigCatchups = 0;
+};
+
+} // namespace KestrelTest

@@ -1,0 +1,404 @@
+#include "engine/headless/TestHost.h"
+#include "net/ID.h"
+#include "net/messages/RestoreFrame.h"
+#include "net/messages/SpectatorToPlayer.h"
+#include "net/messages/TryTakeSlot.h"
+#include "netplay/LZF.h"
+#include "shell/LocalSettings.h"
+#include "tests/netplay/BareLoop.h"
+#include "tests/netplay/GameFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using KestrelTest::OnlineFixture;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+constexpr std::uint16_t LEFT = 64;
+constexpr std::uint16_t RIGHT = 128;
+
+// Runs the game until its next step is `step`.
+void RunTo(Oak::TestHost& host, EmulatorCore& game, std::int32_t step)
+{
+    host.RunUntil([&] { return game.GetActualStep() >= step; }, step + 10);
+}
+
+class Online : public OnlineFixture {
+protected:
+    // Plays on to step 800 and leaves; the game ends where a bare loop from the restored
+    // state of step 300 with the room's input ends.
+    void ExpectTheRoomsGameTo800(EmulatorCore& game, const KestrelTest::WordAt& words, const std::vector<std::uint8_t>& at300)
+    {
+        RunTo(host, game, 800);
+        std::int32_t end = game.GetActualStep();
+        std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
+        game.Quit();
+        host.RunFrames(2);
+        EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 300, end, words, at300)));
+    }
+};
+
+// The words one remote slot holds from each step on.
+KestrelTest::WordAt Slot1Words(std::vector<std::pair<std::int32_t, std::uint16_t>> changes)
+{
+    return [changes](std::int32_t step, std::uint8_t port) -> std::uint16_t {
+        std::uint16_t word = 0;
+        for (auto [from, value] : changes) {
+            if (port == 1 && step >= from) {
+                word = value;
+            }
+        }
+        return word;
+    };
+}
+
+} // namespace
+
+TEST_F(Online, ItAsksForTheLaunchDataAndStartsFromStepZeroWithoutASavedState)
+{
+    EmulatorCore& game = Join(0);
+    EXPECT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC);
+    EXPECT_THAT(link->Sent(), ElementsAre(std::vector<std::uint8_t>{Kestrel::ID::RequestLaunchData}));
+    host.RunFrames(3);
+    EXPECT_EQ(game.GetActualStep(), 0) << "no step runs before the launch data";
+
+    link->Deliver(LaunchData({}, 0));
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetState(), GameState::STARTED) << "caught up at once: the room is young";
+    EXPECT_GE(game.GetActualStep(), 1);
+    EXPECT_EQ(game.GetInputLatencyFrames(), 6) << "the session's latency starts as the average ping: (80 + 80) x 60 / 2000 = 4.8, up to 5, plus 1";
+}
+
+struct CatchupCase {
+    std::int32_t offset;
+    int stepsRun;
+    int silent;
+    int big;
+    int skipped;
+};
+
+class Catchup : public OnlineFixture, public testing::WithParamInterface<CatchupCase> {};
+
+TEST_P(Catchup, TheOffsetFromTheClockDecidesHowManyStepsRun)
+{
+    EmulatorCore& game = Play();
+    host.RunFrames(10);
+    ASSERT_EQ(game.ClientFrameOffset(), -1) << "steady: each frame starts one step behind and runs it";
+    int silent = game.SilentCatchups();
+    int big = game.BigCatchups();
+    int skipped = game.SkippedFrames();
+    CountSteps(game);
+    // Move the clock so that the next frame starts at the offset asked for.
+    link->skew += StepTicks(-1 - GetParam().offset);
+    host.RunFrames(1);
+    EXPECT_EQ(game.ClientFrameOffset(), GetParam().offset < -1 ? -1 : GetParam().offset) << "after any catch-up, one step behind";
+    EXPECT_EQ(steps, GetParam().stepsRun);
+    EXPECT_EQ(game.SilentCatchups() - silent, GetParam().silent);
+    EXPECT_EQ(game.BigCatchups() - big, GetParam().big);
+    EXPECT_EQ(game.SkippedFrames() - skipped, GetParam().skipped);
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, Catchup,
+                         testing::Values(CatchupCase{-15, 15, 1, 0, 0}, CatchupCase{-16, 16, 0, 1, 0}, CatchupCase{-1, 1, 0, 0, 0},
+                                         CatchupCase{1, 0, 0, 0, 1}));
+
+TEST_F(Online, LateInputsOfOneFrameCauseOneReplayFromTheOldestAndTheGameEndsAsIfTheyHadBeenOnTime)
+{
+    EmulatorCore& game = Play();
+    RunTo(host, game, 130);
+    std::int32_t before = game.GetActualStep();
+    link->Deliver(Input(120, 1, RIGHT));
+    link->Deliver(Input(117, 1, LEFT));
+    CountSteps(game);
+    host.RunFrames(1);
+    EXPECT_EQ(game.ReplayFrames(), 1);
+    EXPECT_EQ(steps, before - 117 + 1) << "replayed from the state saved for step 117, then the frame's own step";
+
+    RunTo(host, game, 200);
+    std::int32_t end = game.GetActualStep();
+    std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
+    game.Quit();
+    host.RunFrames(2);
+    EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 0, end, Slot1Words({{117, LEFT}, {120, RIGHT}}))));
+}
+
+TEST_F(Online, ALateInputOlderThanTheRingReplaysFromThePanicList)
+{
+    EmulatorCore& game = Play();
+    RunTo(host, game, 260);
+    std::int32_t before = game.GetActualStep();
+    // The ring holds the last 60 steps; steps 90 and 181 were kept in the panic list.
+    link->Deliver(Input(before - 75, 1, RIGHT));
+    CountSteps(game);
+    host.RunFrames(1);
+    EXPECT_EQ(game.ReplayFrames(), 1);
+    EXPECT_EQ(steps, before - 181 + 1);
+
+    RunTo(host, game, 300);
+    std::int32_t end = game.GetActualStep();
+    std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
+    game.Quit();
+    host.RunFrames(2);
+    EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 0, end, Slot1Words({{before - 75, RIGHT}}))));
+    EXPECT_EQ(loads["ErrorMessageDialog"], 0);
+}
+
+TEST_F(Online, AReplayToAStepNotYetRunReplaysNothing)
+{
+    EmulatorCore& game = Play();
+    RunTo(host, game, 50);
+    CountSteps(game);
+    game.RequestRollback(game.GetActualStep());
+    host.RunFrames(1);
+    EXPECT_EQ(game.ReplayFrames(), 1);
+    EXPECT_EQ(steps, 1);
+}
+
+TEST_F(Online, AfterThreeSilentSecondsTheClockStandsStillAndEightSecondsLaterTheGameIsLost)
+{
+    EmulatorCore& game = Play();
+    RunTo(host, game, 30);
+    std::int64_t lastReply = link->UtcNow();
+    link->frozenServerUpdate = lastReply;
+    std::int32_t atLastReply = game.GetExpectedStep();
+    host.RunUntil([&] { return link->UtcNow() - lastReply >= StepTicks(200); }, 400);
+    std::int32_t frozen = game.GetExpectedStep();
+    EXPECT_EQ(frozen, atLastReply + 3 * 60) << "held at three seconds past the last reply";
+    host.RunFrames(60);
+    EXPECT_EQ(game.GetExpectedStep(), frozen);
+    EXPECT_GT(game.SkippedFrames(), 50) << "ahead of the held clock, no step runs";
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+
+    ASSERT_TRUE(host.RunUntil([&] { return game.GetState() != GameState::STARTED; }, 1000));
+    std::int64_t silence = link->UtcNow() - lastReply;
+    EXPECT_GT(silence, 11 * EmulatorCore::TICKS_PER_SECOND);
+    EXPECT_LE(silence, 11 * EmulatorCore::TICKS_PER_SECOND + StepTicks(1.5));
+    EXPECT_EQ(game.GetState(), GameState::INACTIVE);
+    host.RunFrames(2);
+    EXPECT_EQ(Flow().NextErrorDialogType, 1001);
+    EXPECT_EQ(loads["ErrorMessageDialog"], 1);
+    EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
+}
+
+TEST_F(Online, ASilentServerDoesNotEndAGameThatIsStillCatchingUp)
+{
+    // Far behind a room that is 50 s old, with the server silent for 12 s already: the
+    // catch-up takes many frames, in none of which the game is lost.
+    EmulatorCore& game = Join(3000);
+    std::int64_t lastReply = link->UtcNow() - 12 * EmulatorCore::TICKS_PER_SECOND;
+    link->frozenServerUpdate = lastReply;
+    link->Deliver(LaunchData());
+    host.RunFrames(2);
+    EXPECT_EQ(game.GetState(), GameState::FRAME_CATCHUP);
+    int frames = 0;
+    while (game.GetState() == GameState::FRAME_CATCHUP && frames < 100) {
+        host.RunFrames(1);
+        ++frames;
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(game.GetState(), GameState::STARTED) << "reached the held clock";
+    EXPECT_GT(game.BigCatchups(), 10);
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetState(), GameState::INACTIVE) << "lost as soon as it plays";
+}
+
+TEST_F(Online, LaunchDataIsTakenOnlyWhileWaitingForItAndOnlyOnce)
+{
+    EmulatorCore& game = Join(0);
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(game.GetCore()->GetSerializationSize()), 0);
+    link->Deliver(LaunchData({}, 0));
+    link->Deliver(LaunchData({}, 50, Kestrel::LZF::Compress(state)));
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+    EXPECT_LT(game.GetActualStep(), 10) << "the first launch data, without a saved state, was applied";
+
+    std::int32_t step = game.GetActualStep();
+    link->Deliver(LaunchData({}, 500, Kestrel::LZF::Compress(state)));
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetActualStep(), step + 1) << "ignored while playing";
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+}
+
+TEST_F(Online, LaunchDataWhoseStateDoesNotFitTheGameIsDroppedWithAnError)
+{
+    KestrelTest::LogCapture log;
+    EmulatorCore& game = Join(0);
+    auto size = static_cast<std::size_t>(game.GetCore()->GetSerializationSize());
+    for (std::vector<std::uint8_t> bad : {Kestrel::LZF::Compress(std::vector<std::uint8_t>(size - 1, 3)),
+                                          Kestrel::LZF::Compress(std::vector<std::uint8_t>(size + 1, 3)), std::vector<std::uint8_t>{1, 2, 3}}) {
+        link->Deliver(LaunchData({}, 100, bad));
+    }
+    link->Deliver({Kestrel::ID::LaunchDataSync, 0xFF});
+    host.RunFrames(2);
+    EXPECT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC) << "still waiting";
+    EXPECT_EQ(log.Count(Oak::LogLevel::Error, "does not decompress to this game's state size"), 3);
+    EXPECT_EQ(log.Count(Oak::LogLevel::Error, "Malformed launch data"), 1);
+
+    link->Deliver(LaunchData({}, 0));
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetState(), GameState::STARTED) << "good launch data is still taken";
+}
+
+TEST_F(Online, InputForASlotBeyondTheFourIsDroppedWithAnError)
+{
+    KestrelTest::LogCapture log;
+    EmulatorCore& game = Play();
+    RunTo(host, game, 20);
+    link->Deliver(Input(10, 4, RIGHT));
+    link->Deliver(Input(10, 255, RIGHT));
+    host.RunFrames(2);
+    EXPECT_EQ(game.ReplayFrames(), 0);
+    EXPECT_EQ(log.Count(Oak::LogLevel::Error, "for slot 4 was dropped"), 1);
+    EXPECT_EQ(log.Count(Oak::LogLevel::Error, "for slot 255 was dropped"), 1);
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+}
+
+TEST_F(Online, ALateJoinerStartsFromTheRestoreFrameCatchesUpAndPlaysTheRoomsGame)
+{
+    // The room's game: slot 1 moved right from step 40 and left from step 250; a state
+    // of step 300 comes with the launch data, with the input the room holds.
+    auto words = Slot1Words({{40, RIGHT}, {250, LEFT}});
+    std::vector<std::uint8_t> at300 = KestrelTest::BareLoop(rom, 0, 300, words);
+    std::vector<Kestrel::InputData> input = {{40, 1, RIGHT}, {250, 1, LEFT}};
+
+    EmulatorCore& game = Join(700);
+    link->Deliver(LaunchData(input, 300, Kestrel::LZF::Compress(at300)));
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetState(), GameState::FRAME_CATCHUP);
+    EXPECT_EQ(game.GetActualStep(), 300 + 100 + 1) << "from step 300: one big catch-up of 100 steps, and a step";
+    host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 20);
+    EXPECT_GE(game.BigCatchups(), 4);
+    ExpectTheRoomsGameTo800(game, words, at300);
+}
+
+TEST_F(Online, InputStillOnItsWayWhileALateJoinerCatchesUpIsRepairedByAReplay)
+{
+    // The launch data holds slot 1's press at step 40; its press at step 360 arrives only
+    // after the first catch-up has run past it, far more than a second behind the room's
+    // clock.
+    auto words = Slot1Words({{40, RIGHT}, {360, LEFT}});
+    std::vector<std::uint8_t> at300 = KestrelTest::BareLoop(rom, 0, 300, words);
+    EmulatorCore& game = Join(700);
+    link->Deliver(LaunchData({{40, 1, RIGHT}}, 300, Kestrel::LZF::Compress(at300)));
+    host.RunFrames(1);
+    ASSERT_EQ(game.GetActualStep(), 401);
+    link->Deliver(Input(360, 1, LEFT));
+    host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 20);
+    ASSERT_EQ(game.GetState(), GameState::STARTED) << "no rollback error";
+    EXPECT_EQ(game.ReplayFrames(), 1);
+    ExpectTheRoomsGameTo800(game, words, at300);
+}
+
+TEST_F(Online, OnceItHoldsASavedStateItOffersRestoreFramesAndBuildsOneAtATimeOnAWorker)
+{
+    EmulatorCore& game = Join(0);
+    link->Deliver({Kestrel::ID::RequestRestoreFrame});
+    link->Deliver(LaunchData());
+    host.RunFrames(3);
+    EXPECT_EQ(link->Sent(Kestrel::ID::LaunchDataReady).size(), 1u);
+    EXPECT_TRUE(link->Sent(Kestrel::ID::RestoreFrame).empty()) << "asked before it had offered";
+
+    RunTo(host, game, 100);
+    EXPECT_EQ(link->Sent(Kestrel::ID::LaunchDataReady).size(), 1u) << "offered once";
+    link->HoldWorkerSends(std::this_thread::get_id());
+    link->Deliver({Kestrel::ID::RequestRestoreFrame});
+    host.RunFrames(1);
+    // Every step is saved, so the ring holds the last sixty.
+    std::int32_t oldest = game.GetActualStep() - 60;
+    ASSERT_TRUE(game.IsBuildingRestore());
+    link->Deliver({Kestrel::ID::RequestRestoreFrame});
+    host.RunFrames(3);
+    link->Release();
+    ASSERT_TRUE(link->WaitForSent(Kestrel::ID::RestoreFrame));
+    host.RunUntil([&] { return !game.IsBuildingRestore(); }, 100);
+    host.RunFrames(3);
+
+    std::vector<std::vector<std::uint8_t>> frames = link->Sent(Kestrel::ID::RestoreFrame);
+    ASSERT_EQ(frames.size(), 1u) << "the request during the build was dropped";
+    std::optional<Kestrel::RestoreFrame> frame = Kestrel::RestoreFrame::FromBytes(frames[0]);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->step, oldest) << "the ring's oldest state";
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(game.GetCore()->GetSerializationSize()));
+    EXPECT_TRUE(Kestrel::LZF::Decompress(frame->data, state));
+    game.Quit();
+    host.RunFrames(2);
+    EXPECT_EQ(KestrelTest::Fnv1a(state), KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 0, oldest, [](std::int32_t, std::uint8_t) { return 0; })));
+}
+
+TEST_F(Online, TheHostAsksForSlotZeroOnceWhenItStartsAndTakesItWhenTheServerSaysSo)
+{
+    EmulatorCore& game = Join(0, {-1, -1}, CLIENT);
+    link->Deliver(LaunchData());
+    host.RunFrames(5);
+    game.SetState(GameState::STARTED);
+    std::vector<std::vector<std::uint8_t>> asks = link->Sent(Kestrel::ID::TryTakeSlot);
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(Kestrel::TryTakeSlot::FromBytes(asks[0])->slotIndex, 0);
+
+    Kestrel::SpectatorToPlayer taken;
+    taken.clientID = CLIENT;
+    taken.playerName = "me";
+    taken.playerSlots = {CLIENT, -1};
+    link->Deliver(taken.Encode());
+    host.RunFrames(2);
+    EXPECT_TRUE(game.GetInputStack()->IsLocalPlayerActive());
+    game.TakeSlot();
+    EXPECT_EQ(link->Sent(Kestrel::ID::TryTakeSlot).size(), 1u) << "holds a slot already";
+}
+
+TEST_F(Online, ASpectatorAsksForTheFirstFreeSlot)
+{
+    Play();
+    Game().TakeSlot();
+    std::vector<std::vector<std::uint8_t>> asks = link->Sent(Kestrel::ID::TryTakeSlot);
+    ASSERT_EQ(asks.size(), 1u) << "not the host: no slot asked for at the start";
+    EXPECT_EQ(Kestrel::TryTakeSlot::FromBytes(asks[0])->slotIndex, 1);
+}
+
+TEST_F(Online, TheServersRefusalsEndTheGameWithTheirErrors)
+{
+    for (auto [id, code] : {std::pair{Kestrel::ID::ErrorGameOldData, 3002}, std::pair{Kestrel::ID::ErrorGameIncorrectPlayer, 3004}}) {
+        EmulatorCore& game = Play();
+        link->Deliver({id});
+        host.RunFrames(2);
+        EXPECT_EQ(game.GetState(), GameState::INACTIVE);
+        EXPECT_EQ(Flow().NextErrorDialogType, code);
+        Flow().RequestFlowState(FlowState::Menu);
+        host.RunFrames(2);
+    }
+    EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 2u);
+}
+
+TEST_F(Online, TheDebugOverlayAddsTheOnlineFigures)
+{
+    LocalSettings::Instance().SetIntProperty(LocalSettingType::SettingDisplayDebug, 1);
+    EmulatorCore& game = Play();
+    host.RunFrames(2);
+    std::string text = host.Scenes().GetSceneByName("Game")->Find("Debug")->GetComponent<Oak::Text>()->GetText();
+    EXPECT_THAT(text, HasSubstr("\nIL: 6F\nCP: 25ms\nSC: " + std::to_string(game.SilentCatchups()) + "\nBC: 0\nSS: 256kb"));
+}
+
+TEST_F(Online, LeavingTheGameScreenLetsGoOfTheConnectionAndTheSession)
+{
+    Play();
+    EXPECT_EQ(link->HandlerCount(), 2u) << "the session and the frame loop";
+    EXPECT_NE(SessionData::Instance(), nullptr);
+    Game().Quit();
+    host.RunFrames(2);
+    EXPECT_EQ(link->HandlerCount(), 0u);
+    EXPECT_EQ(SessionData::Instance(), nullptr);
+    EXPECT_EQ(Flow().CurrentFlowState(), FlowState::Menu);
+    EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "engine/Time.h"
+#include "netplay/ServerLink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KestrelTest {
+
+// A server connection the test scripts: its clock (the engine's, plus a skew the test
+// may change), the last heartbeat reply (the clock itself unless the test freezes it),
+// and the messages it delivers, handed to the attached handlers as the server manager
+// does on the main thread. Every message sent is kept; the sends of a worker thread can
+// be held back until the test lets them through.
+class FakeServerLink : public ServerLink {
+public:
+    bool Exists() const override { return exists; }
+    bool IsConnected() const override { return connected; }
+    std::int32_t ClientID() const override { return clientID; }
+    std::int32_t LastPing() const override { return lastPing; }
+    std::int32_t AveragePing() const override { return averagePing; }
+    std::int64_t GetLastServerUpdate() const override { return frozenServerUpdate ? *frozenServerUpdate : UtcNow(); }
+    std::int64_t UtcNow() const override { return Oak::Time::UtcNowTicks() + skew; }
+
+    void SendMessage(std::uint8_t messageType) override { Keep({messageType}); }
+    void SendMessage(std::span<const std::uint8_t> encodedMessage) override
+    {
+        Keep(std::vector<std::uint8_t>(encodedMessage.begin(), encodedMessage.end()));
+    }
+
+    void AddClientName(std::int32_t id, const std::string& name) override { names[id] = name; }
+    std::string GetClientName(std::int32_t id) const override
+    {
+        auto found = names.find(id);
+        return found != names.end() ? found->second : std::to_string(id);
+    }
+
+    void AttachMessages(const void* owner, MessageHandler handler) override
+    {
+        DetachMessages(owner);
+        m_handlers.emplace_back(owner, std::move(handler));
+    }
+    void DetachMessages(const void* owner) override
+    {
+        std::erase_if(m_handlers, [owner](const auto& entry) { return entry.first == owner; });
+    }
+    std::size_t HandlerCount() const { return m_handlers.size(); }
+
+    // A message from the server.
+    void Deliver(const std::vector<std::uint8_t>& message)
+    {
+        auto handlers = m_handlers;
+        for (const auto& [owner, handler] : handlers) {
+            handler(message[0], message);
+        }
+    }
+
+    std::vector<std::vector<std::uint8_t>> Sent() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+    // The sent messages of one identifier.
+    std::vector<std::vector<std::uint8_t>> Sent(std::uint8_t id) const
+    {
+        std::vector<std::vector<std::uint8_t>> found;
+        for (const auto& message : Sent()) {
+            if (!message.empty() && message[0] == id) {
+                found.push_back(message);
+            }
+        }
+        return found;
+    }
+    // Waits until a message of that identifier has been sent; false after five seconds.
+    bool WaitForSent(std::uint8_t id)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] {
+            return std::any_of(m_sent.begin(), m_sent.end(), [id](const auto& message) { return message[0] == id; });
+        });
+    }
+
+    // Sends from threads other than `mainThread` wait until Release.
+    void HoldWorkerSends(std::thread::id mainThread)
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding = true;
+        m_mainThread = mainThread;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holding = false;
+        }
+        m_changed.notify_all();
+    }
+
+    bool exists = true;
+    bool connected = true;
+    std::int32_t clientID = 7;
+    std::int32_t lastPing = 25;
+    std::int32_t averagePing = 0;
+    // Ticks added to the engine's UTC clock.
+    std::int64_t skew = 0;
+    // The server fell silent after its reply at this tick.
+    std::optional<std::int64_t> frozenServerUpdate;
+    std::map<std::int32_t, std::string> names;
+
+private:
+    void Keep(std::vector<std::uint8_t> message)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_holding || std::this_thread::get_id() == m_mainThread; });
+        m_sent.push_back(std::move(message));
+        m_changed.notify_all();
+    }
+
+    std::vector<std::pair<const void*, MessageHandler>> m_handlers;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::vector<std::uint8_t>> m_sent;
+    bool m_holding = false;
+    std::thread::id m_mainThread;
+};
+
+} // namespace KestrelTest

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace KestrelTest {
+
+// A binary that links the counting allocator has every allocation of operator new
+// counted; AllocationCount says how many there were so far.
+long AllocationCount();
+
+// How many allocations `work` makes.
+template <class Work>
+long AllocationsOf(Work work)
+{
+    long before = AllocationCount();
+    work();
+    return AllocationCount() - before;
+}
+
+} // namespace KestrelTest
