@@ -178,7 +178,7 @@ TEST_F(DemoCoreTest, TheGameFileSeedsTheGame)
 TEST(DemoCoreLocation, TheBuildPutsItInCoresBesideTheProgramUnderItsLibraryName)
 {
     std::filesystem::path file = KESTREL_DEMO_CORE_FILE;
-    EXPECT_EQ(file.filename(), std::string(Libretro::Native::DEMO_CORE_PATH) + ".so");
+    EXPECT_EQ(file.filename(), std::string(Libretro::Native::DEMO_CORE_PATH).append(".so"));
     EXPECT_EQ(file.parent_path().filename(), Libretro::CoreLocator::CORES_FOLDER);
     EXPECT_TRUE(std::filesystem::exists(file.parent_path().parent_path() / "kestrel"));
     Libretro::CoreLocator::Places places;

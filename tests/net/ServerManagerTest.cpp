@@ -59,8 +59,11 @@ class ServerManagerTest : public ManagerFixture {
 protected:
     void ConnectTo(const EnetTestPeer& peer)
     {
+        int peerConnects = peer.connects;
         Manager().Connect(UdpAddress(peer), ServerType::ReliableUdp);
-        ASSERT_TRUE(RunUntil([&] { return Manager().IsConnected(); }));
+        // The client sees the connection open before the peer does, and the peer sends
+        // to and disconnects only the connections it has seen open.
+        ASSERT_TRUE(RunUntil([&] { return Manager().IsConnected() && peer.connects == peerConnects + 1; }));
     }
 
     void FreezeClock() { Manager().SetUtcClock([] { return FROZEN_NOW; }); }

@@ -140,8 +140,11 @@ TEST_P(TransportTest, AClosedConnectionReportsOnCloseOnceWhicheverSideClosesIt)
         CommsRecorder closing;
         auto connection = MakeTransport();
         closing.Listen(*connection);
+        int peerConnects = PeerConnects();
         connection->Connect();
-        ASSERT_TRUE(Await([&] { return closing.opens == 1; }));
+        // As in Open(): the client can see the connection open before the peer does, and
+        // the peer closes only the connections it has seen open.
+        ASSERT_TRUE(Await([&] { return closing.opens == 1 && PeerConnects() == peerConnects + 1; }));
         serverCloses ? PeerCloses() : connection->Close();
         ASSERT_TRUE(Await([&] { return closing.closes == 1; })) << (serverCloses ? "server" : "client");
         connection->SendMessage(Message(Kestrel::ID::QueryRoomList, 1));

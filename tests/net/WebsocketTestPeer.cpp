@@ -117,6 +117,12 @@ public:
 
     void Close() override
     {
+        // The client may see the handshake done before the accept completes here, and
+        // Beast must not close a stream it has not yet opened as a server.
+        if (!m_open) {
+            m_closeWhenOpen = true;
+            return;
+        }
         m_websocket.async_close(websocket::close_code::normal, [self = this->shared_from_this()](beast::error_code) {});
     }
 
@@ -143,6 +149,9 @@ private:
                 self->WriteNext();
             }
             self->Read();
+            if (self->m_closeWhenOpen) {
+                self->Close();
+            }
         });
     }
 
@@ -196,6 +205,7 @@ private:
     beast::flat_buffer m_buffer;
     std::deque<Outgoing> m_outbox;
     bool m_open = false;
+    bool m_closeWhenOpen = false;
 };
 
 } // namespace

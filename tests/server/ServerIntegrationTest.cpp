@@ -19,6 +19,9 @@ protected:
         auto bob = Introduced("Bob");
         auto room = ann->CreateRoom();
         ann->SendBare(ID::LaunchDataReady);
+        // Bob's request comes over another connection and may overtake Ann's offer; once
+        // Ann's next query is answered, the server has her offer.
+        ann->ExpectNothingPending();
         bob->JoinRoom(room.roomID);
         bob->SendBare(ID::RequestLaunchData);
         ann->SkipTo<SpectatorJoined>();
@@ -193,6 +196,8 @@ TEST_P(ServerFlow, ALateJoinerStartsFromASuppliersRestoreFrame)
         pressed.push_back({RoomStep(room) + 10 * word, 0, word});
         ann->Send(InputSync{{}, pressed.back()});
     }
+    // As in SupplierAskedForJoiner: the server must have Ann's offer and input before Bob asks.
+    ann->ExpectNothingPending();
     bob->JoinRoom(room.roomID);
     bob->SendBare(ID::RequestLaunchData);
     ann->SkipTo<SpectatorJoined>();
