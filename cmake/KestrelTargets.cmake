@@ -10,14 +10,15 @@ function(kestrel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kestrel_test(NAME test-binary SOURCES ... DEPS ...)
-# A GoogleTest binary whose tests ctest lists one by one.
+# kestrel_test(NAME test-binary SOURCES ... DEPS ... [PROPERTIES ...])
+# A GoogleTest binary whose tests ctest lists one by one, with any further test
+# properties given.
 function(kestrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kestrel_test_pch)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
 
 # kestrel_benchmark(NAME benchmark-binary SOURCES ... DEPS ...)
