@@ -21,6 +21,16 @@ function(kestrel_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
 
+# kestrel_unsanitized_test_source(FILE ...)
+# A test's own WebSocket peer is Beast code that takes minutes to compile with the
+# sanitizers; the code under test keeps them, the test's side goes without.
+function(kestrel_unsanitized_test_source)
+  if(KESTREL_SANITIZE)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES COMPILE_OPTIONS "-fno-sanitize=address,undefined" SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # kestrel_benchmark(NAME benchmark-binary SOURCES ... DEPS ...)
 # A Google Benchmark binary. `make bench` runs it in full; ctest runs it briefly so that
 # it keeps working.
