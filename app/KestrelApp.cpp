@@ -4,6 +4,7 @@
 #include "catalogue/RomManager.h"
 #include "engine/AppFolders.h"
 #include "engine/Application.h"
+#include "engine/ui/Theme.h"
 #include "engine/Engine.h"
 #include "engine/OakUtils.h"
 #include "engine/SystemClock.h"
@@ -39,7 +40,6 @@ extern "C" void OnStopSignal(int)
     }
 }
 
-constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options)
 {
@@ -47,7 +47,8 @@ std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options)
         return std::make_unique<Oak::HeadlessBackend>();
     }
     Oak::SdlBackend::Options window;
-    window.fontFile = FONT_FILE;
+    window.fontFile = Oak::Theme::FONT_FILE;
+    window.boldFontFile = Oak::Theme::BOLD_FONT_FILE;
     return std::make_unique<Oak::SdlBackend>(window);
 }
 
