@@ -20,7 +20,7 @@ public:
         if (node.alpha <= 0.0f) {
             return false;
         }
-        if (node.clip && node.clip->width <= 0.0f) {
+        if (node.clip && node.clip->IsEmpty()) {
             return false;
         }
         bool clipChanged = node.clip.has_value() != m_clip.has_value() || (node.clip && !(*node.clip == *m_clip));

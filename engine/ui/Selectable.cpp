@@ -87,7 +87,7 @@ bool Selectable::IsNavigable() const
         return false;
     }
     Rect area = node.ScreenRect();
-    if (node.navigationClip && Intersection(*node.navigationClip, area).width <= 0.0f) {
+    if (node.navigationClip && Intersection(*node.navigationClip, area).IsEmpty()) {
         return false;
     }
     // Covered by something above it (a dialog over the screen): out of reach. A control

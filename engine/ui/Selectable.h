@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Color.h"
+#include "engine/Image.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Vector2.h"
@@ -10,7 +11,7 @@
 
 namespace Oak {
 
-class Image;
+
 
 enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
 
