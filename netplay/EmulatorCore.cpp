@@ -68,7 +68,10 @@ void EmulatorCore::Awake()
     } else {
         OakUtils::LogWarning("The game screen started without a pending game; playing " + romPath);
     }
-    m_maxAllowedTick = m_serverStartTick + ALLOWED_TIME_MARGIN_TICKS;
+    // The start comes from the server: a wild one must not overflow the allowed time.
+    m_maxAllowedTick = m_serverStartTick > std::numeric_limits<std::int64_t>::max() - ALLOWED_TIME_MARGIN_TICKS
+                           ? std::numeric_limits<std::int64_t>::max()
+                           : m_serverStartTick + ALLOWED_TIME_MARGIN_TICKS;
     if (m_online && !StartOnline(*pending)) {
         return;
     }
