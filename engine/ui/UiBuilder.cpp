@@ -8,6 +8,10 @@
 #include "engine/ui/AnimationPlayer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiArt.h"
@@ -118,6 +122,105 @@ Toggle& UiBuilder::CreateToggle(GameObject& parent, std::string name, std::strin
     textRect.anchoredPosition = {indent * 0.5f, 0.0f};
     textRect.sizeDelta = {-indent, 0.0f};
     return toggle;
+}
+
+Dropdown& UiBuilder::CreateDropdown(GameObject& parent, std::string name, Vector2 size)
+{
+    const Theme& theme = Theme::Current();
+    GameObject& object = Child(parent, std::move(name), size);
+    Image& background = Background(object, theme.cornerRadius);
+    Dropdown& dropdown = object.AddComponent<Dropdown>();
+    dropdown.SetTargetGraphic(&background);
+
+    float arrowSize = size.y * 0.5f;
+    Image& arrow = CreateImage(object, "Arrow", {arrowSize, arrowSize}, UiArt::Current().Arrow());
+    RectTransform& arrowRect = arrow.GetRectTransform();
+    arrowRect.anchorMin = arrowRect.anchorMax = arrowRect.pivot = {1.0f, 0.5f};
+    arrowRect.anchoredPosition = {-theme.spacing, 0.0f};
+    arrow.SetColor(theme.textDim);
+    arrow.SetRaycastTarget(false);
+
+    float pictureSize = size.y - theme.spacing;
+    Image& picture = CreateImage(object, "Picture", {pictureSize, pictureSize});
+    RectTransform& pictureRect = picture.GetRectTransform();
+    pictureRect.anchorMin = pictureRect.anchorMax = pictureRect.pivot = {0.0f, 0.5f};
+    pictureRect.anchoredPosition = {theme.spacing * 0.5f, 0.0f};
+    picture.SetRaycastTarget(false);
+
+    Text& caption = CreateText(object, "Label", "", theme.bodySize, {});
+    RectTransform& captionRect = caption.GetRectTransform();
+    captionRect.Fill();
+    captionRect.anchoredPosition = {-arrowSize * 0.5f, 0.0f};
+    captionRect.sizeDelta = {-2.0f * theme.spacing - arrowSize, 0.0f};
+    dropdown.SetCaption(&caption, &picture);
+    return dropdown;
+}
+
+InputField& UiBuilder::CreateInputField(GameObject& parent, std::string name, std::string placeholder, Vector2 size)
+{
+    const Theme& theme = Theme::Current();
+    GameObject& object = Child(parent, std::move(name), size);
+    Image& background = Background(object, theme.cornerRadius);
+    object.AddComponent<RectMask>().SetKeepsNavigation(true);
+    InputField& field = object.AddComponent<InputField>();
+    field.SetTargetGraphic(&background);
+    auto inset = [&theme](Text& text) {
+        text.GetRectTransform().Fill();
+        text.GetRectTransform().sizeDelta = {-2.0f * theme.spacing, 0.0f};
+        text.SetOverflow(TextOverflow::Overflow);
+    };
+    Text& hint = CreateText(object, "Placeholder", std::move(placeholder), theme.bodySize, {});
+    hint.Style().color = theme.textDim;
+    inset(hint);
+    Text& text = CreateText(object, "Text", "", theme.bodySize, {});
+    inset(text);
+    Image& caret = CreateImage(object, "Caret", {3.0f, size.y * 0.55f});
+    RectTransform& caretRect = caret.GetRectTransform();
+    caretRect.anchorMin = caretRect.anchorMax = {0.0f, 0.5f};
+    caretRect.pivot = {0.0f, 0.5f};
+    caret.SetColor(theme.accent);
+    caret.SetRaycastTarget(false);
+    field.SetGraphics(&text, &hint, &caret);
+    return field;
+}
+
+ScrollRect& UiBuilder::CreateScrollView(GameObject& parent, std::string name, Vector2 size)
+{
+    const Theme& theme = Theme::Current();
+    GameObject& object = Child(parent, std::move(name), size);
+    Image& background = Background(object, theme.cornerRadius);
+    background.SetColor(theme.panel);
+    ScrollRect& scroll = object.AddComponent<ScrollRect>();
+
+    GameObject& viewport = object.CreateChild("Viewport");
+    viewport.GetRectTransform().Fill();
+    viewport.GetRectTransform().sizeDelta = {-theme.scrollbarWidth - theme.spacing * 0.5f, 0.0f};
+    viewport.GetRectTransform().anchoredPosition = {-(theme.scrollbarWidth + theme.spacing * 0.5f) * 0.5f, 0.0f};
+    viewport.AddComponent<RectMask>().SetKeepsNavigation(true);
+    GameObject& content = viewport.CreateChild("Content");
+    RectTransform& contentRect = content.GetRectTransform();
+    contentRect.anchorMin = {0.0f, 1.0f};
+    contentRect.anchorMax = {1.0f, 1.0f};
+    contentRect.pivot = {0.5f, 1.0f};
+    contentRect.sizeDelta = {0.0f, size.y};
+    contentRect.anchoredPosition = {};
+
+    GameObject& bar = object.CreateChild("Scrollbar");
+    RectTransform& barRect = bar.GetRectTransform();
+    barRect.anchorMin = {1.0f, 0.0f};
+    barRect.anchorMax = {1.0f, 1.0f};
+    barRect.pivot = {1.0f, 0.5f};
+    barRect.sizeDelta = {theme.scrollbarWidth, -theme.spacing};
+    barRect.anchoredPosition = {-theme.spacing * 0.25f, 0.0f};
+    Image& thumb = CreateImage(bar, "Thumb", {});
+    UiArt::Current().MakeRounded(thumb, theme.scrollbarWidth * 0.5f);
+    thumb.SetColor(theme.textDim.WithAlpha(0.6f));
+    thumb.SetRaycastTarget(false);
+
+    scroll.SetViewport(&viewport);
+    scroll.SetContent(&content);
+    scroll.SetScrollbarThumb(&thumb.GetGameObject());
+    return scroll;
 }
 
 Text* UiBuilder::LabelOf(GameObject& control)
