@@ -135,7 +135,9 @@ int KestrelApp::Run(const LaunchOptions& options)
         std::fprintf(stderr, "kestrel: %s\n", error.what());
         return 1;
     }
-    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
+    Oak::EngineOptions engineOptions;
+    engineOptions.paced = !options.fast;
+    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>(), engineOptions);
     SceneRegistry::RegisterAll(engine.Scenes());
     PrepareDemo(options, engine.Scenes());
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
