@@ -18,6 +18,7 @@
 #include "shell/GameFlowManager.h"
 #include "tests/netplay/EventRecorder.h"
 #include "tests/netplay/FakeServerLink.h"
+#include "tests/ui/PopupFixture.h"
 #include "ui/ErrorMessageDialog.h"
 #include "ui/InGameMenu.h"
 
@@ -32,82 +33,7 @@ using testing::ElementsAre;
 
 namespace {
 
-// The long-lived singletons of "Boot" with its real activity notice, and the overlay's
-// scenes by their builders.
-class Overlay : public testing::Test {
-protected:
-    Overlay()
-    {
-        host.Scenes().Register("Boot", [](Oak::Scene& scene) {
-            Oak::GameObject& root = scene.CreateGameObject("Boot");
-            root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>();
-            root.CreateChild("EventManager").AddComponent<EventManager>();
-            root.CreateChild("ServerManager").AddComponent<ServerManager>();
-            ActivityNotice::Build(scene);
-        });
-        host.Scenes().Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
-        host.Scenes().Register("Game", &InGameOverlay::Build);
-        host.Scenes().LoadSceneAsync("Boot");
-        host.RunFrames(1);
-    }
-
-    static EventManager& Bus() { return *EventManager::Instance(); }
-    static GameFlowManager& Flow() { return *GameFlowManager::Instance(); }
-
-    template <class T>
-    T& Find(const std::string& sceneName)
-    {
-        Oak::Scene& scene = *host.Scenes().GetSceneByName(sceneName);
-        for (std::size_t i = 0; i < scene.RootCount(); ++i) {
-            if (T* found = scene.GetRoot(i).GetComponentInChildren<T>()) {
-                return *found;
-            }
-        }
-        throw std::runtime_error("no such component in " + sceneName);
-    }
-
-    Oak::Button& ButtonNamed(const std::string& sceneName, const std::string& name)
-    {
-        Oak::Scene& scene = *host.Scenes().GetSceneByName(sceneName);
-        for (std::size_t i = 0; i < scene.RootCount(); ++i) {
-            if (Oak::GameObject* found = scene.GetRoot(i).Find(name)) {
-                return *found->GetComponent<Oak::Button>();
-            }
-        }
-        throw std::runtime_error("no button " + name);
-    }
-
-    void LoadGameOverlay(std::shared_ptr<ServerLink> link = nullptr)
-    {
-        host.Scenes().LoadSceneAsync("Game", Oak::LoadSceneMode::Additive);
-        host.RunFrames(1);
-        if (link) {
-            Find<InGameMenu>("Game").SetServerLink(std::move(link));
-        }
-        host.RunFrames(1);
-    }
-
-    Oak::Text& NoticeText() { return *ActivityTracker::Instance()->GetGameObject().GetComponentInChildren<Oak::Text>(); }
-    float NoticeAlpha() { return ActivityTracker::Instance()->GetComponent<Oak::CanvasGroup>()->GetAlpha(); }
-
-    // The notices shown over the next `seconds`, in order.
-    std::vector<std::string> NoticesFor(double seconds)
-    {
-        std::vector<std::string> shown;
-        for (std::int64_t frame = 0; frame < static_cast<std::int64_t>(seconds * 60.0); ++frame) {
-            host.RunFrames(1);
-            Oak::Text& text = NoticeText();
-            if (text.GetGameObject().IsActiveSelf() && (shown.empty() || shown.back() != text.GetText())) {
-                shown.push_back(text.GetText());
-            }
-        }
-        return shown;
-    }
-
-    void RunSeconds(double seconds) { host.RunFrames(static_cast<std::int64_t>(seconds * 60.0 + 0.5)); }
-
-    Oak::TestHost host;
-};
+using Overlay = KestrelTest::PopupFixture;
 
 // --- The error dialog ---
 
@@ -189,8 +115,10 @@ TEST_F(Overlay, EachOpenMenuHoldsOneInputPauseAndOfflineOnlyTheSettingsCanBeUsed
     settings.Press();
     host.RunFrames(2);
     EXPECT_FALSE(menu.IsShown());
-    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 0, 1, 0));
+    ASSERT_TRUE(host.Scenes().IsLoaded(SettingsScreenScene::NAME)) << "the click that closed the menu leaves the settings open";
     EXPECT_EQ(Flow().NextMenuType, TriggeredMenuType::SystemSettings);
+    // The settings hold their own pause as the menu lets go of its one.
+    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 0, 1, 1, 0));
 }
 
 struct SlotCase {
