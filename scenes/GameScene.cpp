@@ -7,7 +7,6 @@
 #include "engine/OakUtils.h"
 #include "engine/Text.h"
 #include "engine/headless/HeadlessBackend.h"
-#include "input/OakInputManager.h"
 #include "libretro/Display.h"
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
@@ -73,8 +72,6 @@ bool HasWindow()
 
 void GameScene::Build(Oak::Scene& scene)
 {
-    // Before the frame loop, so that each frame's input word is read before it is sampled.
-    scene.CreateGameObject("InputManager").AddComponent<OakInputManager>();
     Oak::GameObject& root = scene.CreateGameObject("Game");
     root.GetRectTransform().Fill();
     auto& game = root.AddComponent<EmulatorCore>();

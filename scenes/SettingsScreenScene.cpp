@@ -5,7 +5,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/Toggle.h"
+#include "engine/Image.h"
+#include "engine/ui/UiArt.h"
 #include "engine/ui/UiBuilder.h"
+#include "input/RemapControlsPage.h"
+#include "input/SettingsRemapButton.h"
+#include "scenes/RemapButtonScene.h"
 #include "ui/SettingsButtonFilterToggle.h"
 #include "ui/SettingsButtonIntList.h"
 #include "ui/SettingsButtonIntToggle.h"
@@ -196,13 +201,74 @@ SettingsPageSubMenu& BuildFilterPage(Oak::GameObject& panel)
     return sub;
 }
 
+// A row that shows the key bound to a channel and captures a new one when clicked.
+Oak::Button& AddRemapRow(Oak::GameObject& page, OakInputBinding::Channel channel)
+{
+    const Oak::Theme& theme = Oak::Theme::Current();
+    const char* label = RemapButtonScene::ChannelLabel(channel);
+    Oak::Button& button = Oak::UiBuilder::CreateButton(page, std::string("Remap") + label, label);
+    Oak::Text& name = *Oak::UiBuilder::LabelOf(button.GetGameObject());
+    name.Style().alignment = Oak::TextAlignment::Left;
+    Oak::Text& key = Oak::UiBuilder::CreateText(button.GetGameObject(), "Key", "", theme.bodySize, {}, false);
+    key.GetRectTransform().Fill();
+    key.GetRectTransform().sizeDelta = {-2.0f * theme.spacing, 0.0f};
+    key.Style().alignment = Oak::TextAlignment::Right;
+    key.Style().color = theme.accent;
+    auto& remap = button.GetGameObject().AddComponent<SettingsRemapButton>();
+    remap.SetUp(channel, &key);
+    button.OnClick().Add([&remap] { remap.OnClick(); });
+    return button;
+}
+
+// The joypad's buttons as the game sees them, one round picture each.
+struct ExampleButton {
+    const char* label;
+    ELibRetroChannel bit;
+};
+
+const ExampleButton EXAMPLES[] = {
+    {"B", ELibRetroChannel::B}, {"A", ELibRetroChannel::A},   {"Y", ELibRetroChannel::Y},          {"X", ELibRetroChannel::X},
+    {"L", ELibRetroChannel::L1}, {"R", ELibRetroChannel::R1}, {"Start", ELibRetroChannel::Start}, {"Select", ELibRetroChannel::Select},
+};
+
+std::vector<RemapControlsPage::RemapPageButtonEntry> AddExamples(Oak::GameObject& page)
+{
+    const Oak::Theme& theme = Oak::Theme::Current();
+    constexpr float SIZE = 72.0f;
+    Oak::Text& caption = Oak::UiBuilder::CreateText(page, "ExamplesCaption", "Buttons this game uses", theme.smallSize, {}, false);
+    caption.Style().color = theme.textDim;
+    Place(caption.GetGameObject(), PADDING, PAGE_TOP + 5 * (ROW_HEIGHT + ROW_GAP) + 8.0f, PANEL_WIDTH - 2 * PADDING, 28.0f);
+    std::vector<RemapControlsPage::RemapPageButtonEntry> entries;
+    float x = PADDING;
+    for (const ExampleButton& example : EXAMPLES) {
+        Oak::Image& circle = Oak::UiBuilder::CreateImage(page, std::string("Example") + example.label, {}, Oak::UiArt::Current().Circle());
+        circle.SetColor(theme.control);
+        circle.SetRaycastTarget(false);
+        Place(circle.GetGameObject(), x, PAGE_TOP + 5 * (ROW_HEIGHT + ROW_GAP) + 44.0f, SIZE, SIZE);
+        Oak::Text& letter = Oak::UiBuilder::CreateText(circle.GetGameObject(), "Label", example.label, theme.smallSize, {}, true);
+        letter.GetRectTransform().Fill();
+        letter.Style().alignment = Oak::TextAlignment::Center;
+        entries.push_back({example.bit, &circle.GetGameObject()});
+        x += SIZE + theme.spacing * 2;
+    }
+    return entries;
+}
+
 SettingsPageSubMenu& BuildRemapPage(Oak::GameObject& panel, SettingsMenu& menu)
 {
     Oak::GameObject& page = MakePage(panel, "RemapControls");
+    constexpr int PER_COLUMN = 5;
+    Oak::Selectable* first = nullptr;
+    for (std::size_t i = 0; i < OakInputBinding::COUNT; ++i) {
+        Oak::Button& row = AddRemapRow(page, static_cast<OakInputBinding::Channel>(i));
+        PlaceInColumns(row.GetGameObject(), static_cast<int>(i), PER_COLUMN);
+        first = first ? first : &row;
+    }
+    page.AddComponent<RemapControlsPage>().SetEntries(AddExamples(page));
     Oak::Button& reset = AddFooterButton(page, "ResetControls", "Reset controls", 1);
     reset.OnClick().Add([&menu] { menu.ResetControls(); });
     auto& sub = page.AddComponent<SettingsPageSubMenu>();
-    sub.SetInitialSelection(&reset);
+    sub.SetInitialSelection(first);
     return sub;
 }
 

@@ -5,10 +5,12 @@
 #include "engine/headless/TestHost.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Selectable.h"
+#include "input/OakInputManager.h"
 #include "net/ServerManager.h"
 #include "scenes/ActivityNotice.h"
 #include "scenes/ErrorMessageDialogScene.h"
 #include "scenes/InGameOverlay.h"
+#include "scenes/RemapButtonScene.h"
 #include "scenes/SettingsScreenScene.h"
 #include "shell/ActivityTracker.h"
 #include "shell/EventManager.h"
@@ -24,8 +26,8 @@
 
 namespace KestrelTest {
 
-// The long-lived singletons of "Boot" with its real activity notice, and the overlay's
-// scenes by their builders.
+// The long-lived singletons of "Boot" with its input manager and real activity notice,
+// and the popups' scenes by their builders ("Game" holds only the in-game menu).
 class PopupFixture : public testing::Test {
 protected:
     PopupFixture()
@@ -35,10 +37,12 @@ protected:
             root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>();
             root.CreateChild("EventManager").AddComponent<EventManager>();
             root.CreateChild("ServerManager").AddComponent<ServerManager>();
+            root.CreateChild("InputManager").AddComponent<OakInputManager>();
             ActivityNotice::Build(scene);
         });
         host.Scenes().Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
         host.Scenes().Register(SettingsScreenScene::NAME, &SettingsScreenScene::Build);
+        host.Scenes().Register(RemapButtonScene::NAME, &RemapButtonScene::Build);
         host.Scenes().Register("Game", &InGameOverlay::Build);
         host.Scenes().LoadSceneAsync("Boot");
         host.RunFrames(1);
