@@ -18,6 +18,7 @@
 #include "netplay/RollbackBuffer.h"
 #include "netplay/ServerLink.h"
 #include "netplay/SessionData.h"
+#include "netplay/SyncCheck.h"
 #include "shell/EventIndex.h"
 #include "shell/PendingGameInformation.h"
 
@@ -95,6 +96,8 @@ public:
     std::int32_t ReplayFrames() const { return m_replayFrames; }
     std::int32_t ClientFrameOffset() const { return m_clientFrameOffset; }
     bool IsBuildingRestore() const { return m_buildingRestore->load(); }
+    // The sync hashes sent and the repairs made.
+    const SyncCheck& GetSyncCheck() const { return m_syncCheck; }
     const std::string& GetRomName() const { return m_romName; }
     // Null until creation has made them.
     Libretro::Core* GetCore() const { return m_core.get(); }
@@ -159,6 +162,9 @@ private:
     void LaunchDataSync(std::span<const std::uint8_t> data);
     void ApplyLaunchData();
     void StartRestoreBuild();
+    void SendSettledHash();
+    void HashFailed(std::span<const std::uint8_t> data);
+    void Resynchronise(std::int32_t step);
     void SendToServer(std::uint8_t messageType);
     void SendToServer(std::span<const std::uint8_t> encodedMessage);
     void RaiseFatalError(std::int32_t code) const;
@@ -208,4 +214,5 @@ private:
     std::shared_ptr<ServerLink> m_server;
     std::unique_ptr<SessionData> m_session;
     StepObserver m_stepObserver;
+    SyncCheck m_syncCheck;
 };

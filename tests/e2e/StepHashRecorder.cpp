@@ -1,5 +1,6 @@
 #include "tests/e2e/StepHashRecorder.h"
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -20,6 +21,7 @@ void StepHashRecorder::Record(std::int32_t step)
     if (!core) {
         return;
     }
+    Corrupt(*game, step);
     m_state.resize(static_cast<std::size_t>(core->GetSerializationSize()));
     if (!core->Serialize(m_state)) {
         throw std::runtime_error("the core could not save its state");
@@ -29,6 +31,20 @@ void StepHashRecorder::Record(std::int32_t step)
     // Kept here as well: the counters are gone with the game screen.
     m_replayFrames = game->ReplayFrames();
     m_bigCatchups = game->BigCatchups();
+}
+
+// Rerun on a replay of that step too, so that a rollback cannot undo it.
+void StepHashRecorder::Corrupt(EmulatorCore& game, std::int32_t step)
+{
+    if (step != m_corruptStep || game.GetSyncCheck().Repairs() > 0) {
+        return;
+    }
+    game.GetCore()->Run();
+    if (!m_corruptionTold) {
+        m_corruptionTold = true;
+        std::printf("corrupted the state after step %d\n", step);
+        std::fflush(stdout);
+    }
 }
 
 std::string StepHashRecorder::Summary() const
