@@ -483,10 +483,25 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
         RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::UnableToRollbackToRequiredFrame));
         return;
     }
+    std::int32_t from = counter;
     // The state just loaded is the one kept for this step: it stays, and is not saved again.
     RunStep(counter, false, false);
     while (counter < startingStep) {
         RunFrame(counter, false, false);
+    }
+    RehashReplayedSteps(from, startingStep);
+}
+
+// A replay that ran a step whose hash was sent already (its input came later than the
+// server's limit allows for, on a lossy link) gives that step a new state.
+void EmulatorCore::RehashReplayedSteps(std::int32_t from, std::int32_t to)
+{
+    for (const SyncCheck::Sent& sent : m_syncCheck.RecentlySent()) {
+        if (sent.step > from && sent.step < to) {
+            if (const Kestrel::RollbackFrameData* saved = m_rollbackBuffer->Saved(sent.step)) {
+                m_syncCheck.Corrected(sent.step, Kestrel::StateHash::Of(saved->m_data));
+            }
+        }
     }
 }
 
@@ -586,7 +601,7 @@ void EmulatorCore::SendSettledHash()
     hash.syncHash = static_cast<std::int32_t>(Kestrel::StateHash::Of(saved->m_data));
     hash.syncFrame = *due;
     SendToServer(hash.Encode());
-    m_syncCheck.HashSent();
+    m_syncCheck.HashSent(*due, static_cast<std::uint32_t>(hash.syncHash));
 }
 
 void EmulatorCore::HashFailed(std::span<const std::uint8_t> data)
@@ -595,7 +610,7 @@ void EmulatorCore::HashFailed(std::span<const std::uint8_t> data)
     if (!failed || m_state < GameState::FRAME_CATCHUP) {
         return;
     }
-    switch (m_syncCheck.HashFailed(failed->frameNumber, ClockNow())) {
+    switch (m_syncCheck.HashFailed(failed->frameNumber, static_cast<std::uint32_t>(failed->expectedHash), ClockNow())) {
     case SyncCheck::Action::Ignore:
         break;
     case SyncCheck::Action::GiveUp:

@@ -173,6 +173,7 @@ private:
     void SendSettledHash();
     void HashFailed(std::span<const std::uint8_t> data);
     void Resynchronise(std::int32_t step);
+    void RehashReplayedSteps(std::int32_t from, std::int32_t to);
     void SendToServer(std::uint8_t messageType);
     void SendToServer(std::span<const std::uint8_t> encodedMessage);
     void RaiseFatalError(std::int32_t code) const;

@@ -1,5 +1,7 @@
 #include "netplay/SyncCheck.h"
 
+#include <algorithm>
+
 std::optional<std::int32_t> SyncCheck::DueStep(std::int32_t currentStep, std::int32_t inputLatency)
 {
     std::int32_t settled = SettledBefore(currentStep, inputLatency) - 1;
@@ -14,9 +16,26 @@ std::optional<std::int32_t> SyncCheck::DueStep(std::int32_t currentStep, std::in
     return due;
 }
 
-SyncCheck::Action SyncCheck::HashFailed(std::int32_t step, std::int64_t now)
+void SyncCheck::HashSent(std::int32_t step, std::uint32_t hash)
 {
-    if (m_repairing || step <= m_staleThrough) {
+    std::rotate(m_recent.begin(), m_recent.begin() + 1, m_recent.end());
+    m_recent.back() = {step, hash};
+    ++m_sent;
+}
+
+void SyncCheck::Corrected(std::int32_t step, std::uint32_t hash)
+{
+    for (Sent& sent : m_recent) {
+        if (sent.step == step) {
+            sent.hash = hash;
+        }
+    }
+}
+
+SyncCheck::Action SyncCheck::HashFailed(std::int32_t step, std::uint32_t expected, std::int64_t now)
+{
+    bool putRight = std::any_of(m_recent.begin(), m_recent.end(), [&](const Sent& sent) { return sent.step == step && sent.hash == expected; });
+    if (m_repairing || step <= m_staleThrough || putRight) {
         return Action::Ignore;
     }
     ++m_failed;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 
 // When an online game's settled steps are due for a sync hash, and what to do when the
 // server says that this game differs from the room's. A step is settled once no client
@@ -20,6 +22,12 @@ public:
 
     enum class Action { Ignore, Repair, GiveUp };
 
+    // A hash this client sent, and the one its state has now.
+    struct Sent {
+        std::int32_t step = -1;
+        std::uint32_t hash = 0;
+    };
+
     // The newest step below which every step is settled, once `currentStep` is next to run.
     static std::int32_t SettledBefore(std::int32_t currentStep, std::int32_t inputLatency)
     {
@@ -28,11 +36,18 @@ public:
 
     // The newest settled step due for a hash and not hashed yet, or none.
     std::optional<std::int32_t> DueStep(std::int32_t currentStep, std::int32_t inputLatency);
-    void HashSent() { ++m_sent; }
+    void HashSent(std::int32_t step, std::uint32_t hash);
+    // The last few hashes sent, newest last.
+    std::span<const Sent> RecentlySent() const { return m_recent; }
+    // Input that came later than the server's limit allowed for (a lossy link) made a
+    // replay run a hashed step again: its state now has this hash.
+    void Corrected(std::int32_t step, std::uint32_t hash);
 
-    // The server says the hash sent for `step` differs from the room's, at clock `now`.
-    // Verdicts on steps hashed before the last repair began are stale and ignored.
-    Action HashFailed(std::int32_t step, std::int64_t now);
+    // The server says the hash sent for `step` differs from the room's, `expected`, at
+    // clock `now`. Verdicts on steps hashed before the last repair began are stale, and
+    // those on a step whose state a replay has since made the room's are out of date:
+    // both are ignored.
+    Action HashFailed(std::int32_t step, std::uint32_t expected, std::int64_t now);
     // The room's state has been restored: the repair is done.
     void Repaired() { m_repairing = false; }
     bool IsRepairing() const { return m_repairing; }
@@ -48,6 +63,7 @@ private:
     std::int32_t m_staleThrough = -1;
     bool m_repairing = false;
     std::deque<std::int64_t> m_repairTimes;
+    std::array<Sent, 4> m_recent{};
     int m_sent = 0;
     int m_failed = 0;
     int m_repairs = 0;

@@ -538,3 +538,30 @@ TEST_F(Online, ADifferenceAfterTwoRepairsWithinAMinuteEndsTheGame)
     EXPECT_EQ(Flow().NextErrorDialogType, 3006);
     EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
 }
+
+TEST_F(Online, InputLaterThanTheHashOfItsSecondPutsTheHashRightAndTheServersVerdictOnTheOldOneIsIgnored)
+{
+    auto words = [](std::int32_t step, std::uint8_t port) -> std::uint16_t { return port == 0 && step >= 115 ? RIGHT : 0; };
+    std::uint32_t roomsHash = Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 120, words));
+    EmulatorCore& game = Play();
+    Kestrel::SpectatorToPlayer taken;
+    taken.clientID = CLIENT;
+    taken.playerName = "me";
+    taken.playerSlots = {OTHER, CLIENT};
+    link->Deliver(taken.Encode());
+    // The hash of step 120 goes once step 171 has run.
+    RunTo(host, game, 173);
+    ASSERT_EQ(link->Sent(Kestrel::ID::SendSyncHash).size(), 3u) << "steps 0, 60 and 120";
+    // Slot 0's press at step 115, far later than the server lets input come, yet still
+    // within the saved states.
+    link->Deliver(Input(115, 0, RIGHT));
+    host.RunFrames(1);
+    ASSERT_EQ(game.ReplayFrames(), 1);
+    link->Deliver(Kestrel::ErrorHashFailed{{}, 120, static_cast<std::int32_t>(roomsHash)}.Encode());
+    host.RunFrames(2);
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+    EXPECT_EQ(game.GetSyncCheck().Repairs(), 0);
+    link->Deliver(HashFailed(120));
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC) << "a verdict on another hash still stands";
+}

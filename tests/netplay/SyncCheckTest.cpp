@@ -48,21 +48,31 @@ TEST(SyncCheck, ADifferenceIsRepairedTwiceWithinAMinuteAndTheThirdGivesUp)
     using Action = SyncCheck::Action;
     SyncCheck check;
     check.DueStep(112, 6);
-    EXPECT_EQ(check.HashFailed(60, 0), Action::Repair);
-    EXPECT_EQ(check.HashFailed(120, 0), Action::Ignore) << "while repairing";
+    EXPECT_EQ(check.HashFailed(60, 0, 0), Action::Repair);
+    EXPECT_EQ(check.HashFailed(120, 0, 0), Action::Ignore) << "while repairing";
     check.Repaired();
-    EXPECT_EQ(check.HashFailed(60, SECOND), Action::Ignore) << "a verdict on a step hashed before the repair";
+    EXPECT_EQ(check.HashFailed(60, 0, SECOND), Action::Ignore) << "a verdict on a step hashed before the repair";
     check.DueStep(172, 6);
-    EXPECT_EQ(check.HashFailed(120, 20 * SECOND), Action::Repair);
+    EXPECT_EQ(check.HashFailed(120, 0, 20 * SECOND), Action::Repair);
     check.Repaired();
     check.DueStep(232, 6);
-    EXPECT_EQ(check.HashFailed(180, 59 * SECOND), Action::GiveUp);
+    EXPECT_EQ(check.HashFailed(180, 0, 59 * SECOND), Action::GiveUp);
     EXPECT_EQ(check.Repairs(), 2);
 
     SyncCheck spaced;
     for (int i = 1; i <= 4; ++i) {
         spaced.DueStep(52 + 60 * i, 6);
-        EXPECT_EQ(spaced.HashFailed(60 * i, 31 * SECOND * i), Action::Repair) << "repairs more than a minute apart never add up";
+        EXPECT_EQ(spaced.HashFailed(60 * i, 0, 31 * SECOND * i), Action::Repair) << "repairs more than a minute apart never add up";
         spaced.Repaired();
     }
+}
+
+TEST(SyncCheck, AVerdictOnAHashThatAReplayHasSincePutRightIsIgnored)
+{
+    SyncCheck check;
+    check.DueStep(112, 6);
+    check.HashSent(60, 5);
+    check.Corrected(60, 9);
+    EXPECT_EQ(check.HashFailed(60, 9, 0), SyncCheck::Action::Ignore) << "the state is the room's now";
+    EXPECT_EQ(check.HashFailed(60, 7, 0), SyncCheck::Action::Repair);
 }
