@@ -1,6 +1,7 @@
 #include "tests/e2e/StepHashRecorder.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -22,6 +23,11 @@ void StepHashRecorder::Record(std::int32_t step)
         return;
     }
     Corrupt(*game, step);
+    if (m_lastStep && step <= *m_lastStep) {
+        // A replay starts again from an earlier step.
+        m_deepestReplay = std::max(m_deepestReplay, *m_lastStep - step + 1);
+    }
+    m_lastStep = step;
     m_state.resize(static_cast<std::size_t>(core->GetSerializationSize()));
     if (!core->Serialize(m_state)) {
         throw std::runtime_error("the core could not save its state");
@@ -51,8 +57,8 @@ std::string StepHashRecorder::Summary() const
 {
     std::string first = m_hashes.empty() ? "none" : std::to_string(m_hashes.begin()->first);
     std::string last = m_hashes.empty() ? "none" : std::to_string(m_hashes.rbegin()->first);
-    return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", big catch-ups " +
-           std::to_string(m_bigCatchups);
+    return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", deepest replay " +
+           std::to_string(m_deepestReplay) + ", big catch-ups " + std::to_string(m_bigCatchups);
 }
 
 void StepHashRecorder::Write(const std::filesystem::path& file) const
