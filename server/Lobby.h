@@ -109,6 +109,8 @@ private:
     void JudgeSyncHashes(Room& room);
     std::string Names(const Room& room, const std::vector<std::int32_t>& clientIds) const;
 
+    // When a message counts against its sender's rate.
+    ServerClock::Steady RateTime(const Client& client, std::span<const std::uint8_t> bytes, ServerClock::Steady arrivedAt) const;
     // Counts a message not acted on.
     void Ignore();
     // Counts a bad message; a client that sends too many is disconnected.
