@@ -91,7 +91,7 @@ TEST_F(OverlayOnScreen, TheSettingsOverTheGameSwitchTheShaderAtOnce)
     ASSERT_NE(shaderRow, nullptr);
     shaderRow->GetComponent<Oak::Button>()->Press();
     RunFrames(5);
-    auto* display = engine->Scenes().GetSceneByName(GameScene::NAME)->GetRoot(1).GetComponentInChildren<Libretro::Display>();
+    auto* display = engine->Scenes().GetSceneByName(GameScene::NAME)->Find("Game")->GetComponentInChildren<Libretro::Display>();
     ASSERT_NE(display, nullptr);
     ASSERT_NE(display->GetShader(), nullptr);
     EXPECT_EQ(display->GetShader()->Name(), "crt_horizontal") << "under the open settings";
