@@ -16,6 +16,7 @@
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
 #include "ui/InGameMenu.h"
+#include "ui/SlotPositionTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,14 @@ protected:
         host.Scenes().Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
         host.Scenes().Register(SettingsScreenScene::NAME, &SettingsScreenScene::Build);
         host.Scenes().Register(RemapButtonScene::NAME, &RemapButtonScene::Build);
-        host.Scenes().Register("Game", &InGameOverlay::Build);
+        host.Scenes().Register("Game", [this](Oak::Scene& scene) {
+            InGameOverlay::Build(scene);
+            if (gameLink) {
+                Oak::GameObject& canvas = scene.GetRoot(0);
+                canvas.GetComponent<InGameMenu>()->SetServerLink(gameLink);
+                canvas.GetComponentInChildren<SlotPositionTracker>()->SetServerLink(gameLink);
+            }
+        });
         host.Scenes().LoadSceneAsync("Boot");
         host.RunFrames(1);
     }
@@ -78,14 +86,12 @@ protected:
     }
     Oak::Button& ButtonNamed(const std::string& sceneName, const std::string& name) { return Named<Oak::Button>(sceneName, name); }
 
+    // With a link the overlay is online: its requests go there.
     void LoadGameOverlay(std::shared_ptr<ServerLink> link = nullptr)
     {
+        gameLink = std::move(link);
         host.Scenes().LoadSceneAsync("Game", Oak::LoadSceneMode::Additive);
-        host.RunFrames(1);
-        if (link) {
-            Find<InGameMenu>("Game").SetServerLink(std::move(link));
-        }
-        host.RunFrames(1);
+        host.RunFrames(2);
     }
 
     Oak::Text& NoticeText() { return *ActivityTracker::Instance()->GetGameObject().GetComponentInChildren<Oak::Text>(); }
@@ -108,6 +114,7 @@ protected:
     void RunSeconds(double seconds) { host.RunFrames(static_cast<std::int64_t>(seconds * 60.0 + 0.5)); }
 
     Oak::TestHost host;
+    std::shared_ptr<ServerLink> gameLink;
 };
 
 } // namespace KestrelTest
