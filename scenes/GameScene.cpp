@@ -11,6 +11,7 @@
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
 #include "scenes/InGameOverlay.h"
+#include "scenes/TouchControlsLayout.h"
 
 #include <fstream>
 #include <iterator>
@@ -80,5 +81,7 @@ void GameScene::Build(Oak::Scene& scene)
         game.SetSpeaker(&AddSpeaker(root));
     }
     game.SetDebugOutput(&AddDebugText(root));
+    // Under the overlay, so that the menu and the dialogs above take the touches instead.
+    game.SetTouchGroup(&TouchControlsLayout::Build(scene));
     InGameOverlay::Build(scene);
 }
