@@ -1,5 +1,6 @@
 #include "tests/e2e/StepHashRecorder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -20,6 +21,9 @@ void StepHashRecorder::Record(std::int32_t step)
     if (!core) {
         return;
     }
+    if (!m_hashes.empty() && step <= m_hashes.rbegin()->first) {
+        m_deepestReplay = std::max(m_deepestReplay, m_hashes.rbegin()->first + 1 - step);
+    }
     m_state.resize(static_cast<std::size_t>(core->GetSerializationSize()));
     if (!core->Serialize(m_state)) {
         throw std::runtime_error("the core could not save its state");
@@ -35,8 +39,11 @@ std::string StepHashRecorder::Summary() const
 {
     std::string first = m_hashes.empty() ? "none" : std::to_string(m_hashes.begin()->first);
     std::string last = m_hashes.empty() ? "none" : std::to_string(m_hashes.rbegin()->first);
+    std::vector<std::int32_t> pings = m_pings;
+    std::sort(pings.begin(), pings.end());
+    std::string ping = pings.empty() ? "none" : std::to_string(pings[pings.size() / 2]);
     return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", big catch-ups " +
-           std::to_string(m_bigCatchups);
+           std::to_string(m_bigCatchups) + ", deepest replay " + std::to_string(m_deepestReplay) + ", median ping " + ping;
 }
 
 void StepHashRecorder::Write(const std::filesystem::path& file) const

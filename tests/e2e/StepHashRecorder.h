@@ -22,7 +22,11 @@ public:
     // Null before the game screen opens and after it closes.
     EmulatorCore* Game() const { return m_game.Get(); }
 
-    // The counters of the game and the first and last step it ran.
+    // A round trip the server manager measured, in milliseconds.
+    void AddPing(std::int32_t milliseconds) { m_pings.push_back(milliseconds); }
+
+    // The counters of the game, the first and last step it ran, the deepest replay (in
+    // steps) and the median of the round trips measured.
     std::string Summary() const;
     void Write(const std::filesystem::path& file) const;
 
@@ -33,6 +37,8 @@ private:
     std::map<std::int32_t, std::uint64_t> m_hashes;
     std::vector<std::uint8_t> m_state;
     std::int32_t m_replayFrames = 0;
+    std::int32_t m_deepestReplay = 0;
+    std::vector<std::int32_t> m_pings;
     std::int32_t m_bigCatchups = 0;
 };
 
