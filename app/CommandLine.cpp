@@ -29,6 +29,8 @@ const std::vector<OptionSpec>& Options()
     static const std::vector<OptionSpec> options = {
         {"--headless", "", "run without a window, sound or devices",
          [](LaunchOptions& o, std::string_view) { o.headless = true; return std::string(); }},
+        {"--fast", "", "run frames as fast as they go, not 60 a second (for timing)",
+         [](LaunchOptions& o, std::string_view) { o.fast = true; return std::string(); }},
         {"--core", "PATH", "play with the core library at PATH",
          [](LaunchOptions& o, std::string_view value) {
              if (value.empty()) {
@@ -50,7 +52,7 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
-        {"--demo", "", "play the demo game, even when an arcade core and ROM sets are there",
+        {"--demo", "", "play the demo games on the demo core, even when an arcade core is there",
          [](LaunchOptions& o, std::string_view) { o.demo = true; return std::string(); }},
         {"--servers", "FILE", "offer the servers listed in FILE (JSON) instead of the usual list",
          [](LaunchOptions& o, std::string_view value) {

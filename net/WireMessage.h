@@ -67,7 +67,8 @@ public:
         return message;
     }
 
-    bool operator==(const WireMessage&) const = default;
+    // Two messages are equal when every field is: the base holds no data of its own.
+    friend bool operator==(const Message& a, const Message& b) { return Message::Fields(a) == Message::Fields(b); }
 
 private:
     auto Fields() const { return Message::Fields(static_cast<const Message&>(*this)); }

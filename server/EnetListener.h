@@ -76,6 +76,8 @@ private:
     std::vector<NetEvent> m_gathered;
     std::unordered_set<ConnectionId> m_quiet;
     Kestrel::EnetCopies m_copies;
+    // When the present round took its datagrams from the socket.
+    std::chrono::steady_clock::time_point m_roundTime;
     ProbeResponder m_probes;
     std::thread m_thread;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <utility>
 
 using namespace Kestrel;
@@ -149,6 +150,49 @@ TYPED_TEST(EveryMessage, RoundTripsWithRandomValuesAndEmptyAndLargestStringsAndA
     for (Extent extent : {Extent::Empty, Extent::Large}) {
         SCOPED_TRACE(int(extent));
         ExpectRoundTrip(RandomFields(99, extent).Make<TypeParam>());
+    }
+}
+
+namespace {
+
+// Changes one value so that it is sure to differ from what it was.
+void Change(std::uint8_t& value) { value = std::uint8_t(value + 1); }
+void Change(std::int32_t& value) { value ^= 1; }
+void Change(std::int64_t& value) { value ^= std::int64_t(1) << 40; }
+void Change(InputData& value) { value.input ^= 0x8000; }
+void Change(std::string& value) { value += 'x'; }
+template <class Element>
+void Change(std::vector<Element>& values)
+{
+    if (values.empty()) {
+        values.emplace_back();
+    } else {
+        Change(values.back());
+    }
+}
+
+// Message with field `index` (in wire order) changed.
+template <class Message>
+Message WithFieldChanged(Message message, std::size_t index)
+{
+    std::size_t k = 0;
+    std::apply([&](auto&... field) { ((k++ == index ? Change(field) : void()), ...); }, Message::Fields(message));
+    return message;
+}
+
+} // namespace
+
+TYPED_TEST(EveryMessage, EqualityComparesEveryField)
+{
+    auto message = RandomFields(3, Extent::Small).Make<TypeParam>();
+    constexpr std::size_t FIELDS = std::tuple_size_v<decltype(TypeParam::Fields(message))>;
+    EXPECT_EQ(message, TypeParam(message));
+    for (std::size_t index = 0; index < FIELDS; ++index) {
+        SCOPED_TRACE(index);
+        auto changed = WithFieldChanged(message, index);
+        EXPECT_NE(changed, message);
+        EXPECT_NE(TypeParam::FromBytes(changed.Encode()), message);
+        EXPECT_NE(DecodeMessage(changed.Encode()), DecodeMessage(message.Encode()));
     }
 }
 

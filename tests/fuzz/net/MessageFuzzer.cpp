@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto end = message.Decode({data, size});
     if (end) {
         KestrelFuzz::Require(*end > 0 && std::size_t(*end) <= size, "decoding ends inside the bytes");
-        KestrelFuzz::RequireStable(message);
+        KestrelFuzz::RequireStable(message, {data, std::size_t(*end)});
     }
     return 0;
 }
