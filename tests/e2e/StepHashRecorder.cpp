@@ -21,9 +21,11 @@ void StepHashRecorder::Record(std::int32_t step)
     if (!core) {
         return;
     }
-    if (!m_hashes.empty() && step <= m_hashes.rbegin()->first) {
-        m_deepestReplay = std::max(m_deepestReplay, m_hashes.rbegin()->first + 1 - step);
+    if (m_lastStep && step <= *m_lastStep) {
+        // A replay starts again from an earlier step.
+        m_deepestReplay = std::max(m_deepestReplay, *m_lastStep - step + 1);
     }
+    m_lastStep = step;
     m_state.resize(static_cast<std::size_t>(core->GetSerializationSize()));
     if (!core->Serialize(m_state)) {
         throw std::runtime_error("the core could not save its state");
@@ -42,8 +44,8 @@ std::string StepHashRecorder::Summary() const
     std::vector<std::int32_t> pings = m_pings;
     std::sort(pings.begin(), pings.end());
     std::string ping = pings.empty() ? "none" : std::to_string(pings[pings.size() / 2]);
-    return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", big catch-ups " +
-           std::to_string(m_bigCatchups) + ", deepest replay " + std::to_string(m_deepestReplay) + ", median ping " + ping;
+    return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", deepest replay " +
+           std::to_string(m_deepestReplay) + ", big catch-ups " + std::to_string(m_bigCatchups) + ", median ping " + ping;
 }
 
 void StepHashRecorder::Write(const std::filesystem::path& file) const
