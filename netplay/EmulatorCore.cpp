@@ -362,7 +362,10 @@ void EmulatorCore::SendInput(const Kestrel::InputData& input)
 {
     Kestrel::InputSync sync;
     sync.input = input;
-    SendToServer(sync.Encode());
+    // Every displayed frame may send one: encoded in place, not into a new array.
+    std::array<std::uint8_t, INPUT_SYNC_SIZE> bytes{};
+    sync.EncodeInto(bytes, 0);
+    SendToServer(bytes);
 }
 
 void EmulatorCore::TakeSlot()
@@ -621,10 +624,12 @@ void EmulatorCore::ApplyLaunchData()
 
 void EmulatorCore::ProcessInputQueue()
 {
-    std::lock_guard lock(m_inputQueueMutex);
-    while (!m_inputQueue.empty()) {
-        Kestrel::InputData record = m_inputQueue.front();
-        m_inputQueue.pop_front();
+    {
+        // The two buffers change places: what arrives meanwhile goes to the other one.
+        std::lock_guard lock(m_inputQueueMutex);
+        m_inputQueue.swap(m_inputBatch);
+    }
+    for (const Kestrel::InputData& record : m_inputBatch) {
         if (record.slot >= InputStack::PLAYER_COUNT) {
             OakUtils::LogError("Input from the server for slot " + std::to_string(record.slot) + " was dropped: there are " +
                                std::to_string(InputStack::PLAYER_COUNT) + " slots");
@@ -632,6 +637,7 @@ void EmulatorCore::ProcessInputQueue()
         }
         m_inputStack->SubmitInput(record);
     }
+    m_inputBatch.clear();
 }
 
 void EmulatorCore::StartRestoreBuild()
