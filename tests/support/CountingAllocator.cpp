@@ -41,7 +41,9 @@ void* AllocateOrNull(std::size_t size) noexcept
 
 #ifdef KESTREL_COUNT_BY_SANITIZER
 
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own declaration; GCC does not ship the header that holds it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                         void (*freeHook)(const volatile void*));
 
 namespace {
 
