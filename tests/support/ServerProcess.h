@@ -2,6 +2,7 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ public:
     void Stop();                // SIGTERM and wait: for tests of a server that goes away
     std::string Output() const; // what it printed so far
     pid_t Pid() const;          // for signals: SIGSTOP holds it back as an overloaded server falls behind
+    // The first line it printed that holds `text`, waiting for it; empty after the timeout.
+    std::string WaitForLine(const std::string& text, std::chrono::seconds timeout) const;
 
 private:
     std::unique_ptr<ChildProcess> m_process;
