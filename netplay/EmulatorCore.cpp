@@ -670,7 +670,10 @@ void EmulatorCore::SendSettledHash()
     Kestrel::SendSyncHash hash;
     hash.syncHash = static_cast<std::int32_t>(Kestrel::StateHash::Of(saved->m_data));
     hash.syncFrame = *due;
-    SendToServer(hash.Encode());
+    // Encoded in place, as input is: a displayed frame allocates nothing.
+    std::array<std::uint8_t, SYNC_HASH_SIZE> bytes{};
+    hash.EncodeInto(bytes, 0);
+    SendToServer(bytes);
     m_syncCheck.HashSent(*due, static_cast<std::uint32_t>(hash.syncHash));
 }
 

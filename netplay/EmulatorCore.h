@@ -66,6 +66,7 @@ public:
     // Remote input records one frame holds without growing its queue.
     static constexpr std::size_t INPUT_QUEUE_CAPACITY = 256;
     static constexpr std::size_t INPUT_SYNC_SIZE = 7;
+    static constexpr std::size_t SYNC_HASH_SIZE = 9;
 
     // Scene data: the objects of the game screen this loop feeds; each may be absent.
     void SetTouchGroup(Oak::GameObject* touchGroup) { m_touchGroup = touchGroup; }
