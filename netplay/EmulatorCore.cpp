@@ -365,9 +365,12 @@ void EmulatorCore::SendInput(const Kestrel::InputData& input)
 {
     Kestrel::InputSync sync;
     sync.input = input;
-    // Every displayed frame may send one: encoded in place, not into a new array.
+    // Every displayed frame may send one: encoded in place, not into a new array. The
+    // copy goes first, in a datagram of its own: the two are not lost together, and the
+    // copy does not wait behind a message lost before it.
     std::array<std::uint8_t, INPUT_SYNC_SIZE> bytes{};
     sync.EncodeInto(bytes, 0);
+    m_server->SendCopy(bytes);
     SendToServer(bytes);
 }
 

@@ -52,6 +52,15 @@ public:
         ++sentCount;
     }
 
+    void SendCopy(std::span<const std::uint8_t> encodedMessage) override
+    {
+        if (!keepSent) {
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        copies.emplace_back(encodedMessage.begin(), encodedMessage.end());
+    }
+
     void AddClientName(std::int32_t id, const std::string& name) override { names[id] = name; }
     std::string GetClientName(std::int32_t id) const override
     {
@@ -143,6 +152,8 @@ public:
     // The server fell silent after its reply at this tick.
     std::optional<std::int64_t> frozenServerUpdate;
     std::map<std::int32_t, std::string> names;
+    // The second copies sent (SendCopy), in order; under the lock like the sent messages.
+    std::vector<std::vector<std::uint8_t>> copies;
     std::atomic<bool> failWorkerSends{false};
     // False: sent messages are only counted, not kept (keeping them allocates).
     bool keepSent = true;
