@@ -153,7 +153,9 @@ void EnetListener::Run()
     while (!m_stopping) {
         SendOutgoing();
         ServiceHost();
-        if (std::chrono::steady_clock::now() >= nextQuietCheck) {
+        // Not while datagrams wait unread: a listener that fell behind would take its
+        // own backlog for its peers' silence.
+        if (std::chrono::steady_clock::now() >= nextQuietCheck && !HasUnread()) {
             FindQuietPeers();
             nextQuietCheck = std::chrono::steady_clock::now() + QUIET_CHECK_INTERVAL;
         }
@@ -267,6 +269,12 @@ void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
     event.bytes.assign(packet.data, packet.data + packet.dataLength);
     event.arrivedAt = m_roundTime;
     m_gathered.push_back(std::move(event));
+}
+
+bool EnetListener::HasUnread() const
+{
+    pollfd socket{m_host->socket, POLLIN, 0};
+    return ::poll(&socket, 1, 0) > 0;
 }
 
 void EnetListener::FindQuietPeers()

@@ -63,6 +63,8 @@ private:
     void Opened(ENetPeer& peer, enet_uint32 connectData);
     void Received(ENetPeer& peer, ENetPacket& packet);
     void Closed(ENetPeer& peer);
+    // Whether datagrams wait in the socket that no round has taken yet.
+    bool HasUnread() const;
     // Reports each peer that has gone quiet, once until it is heard again.
     void FindQuietPeers();
     void SayGoodbye();
