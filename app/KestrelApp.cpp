@@ -1,6 +1,6 @@
 #include "app/KestrelApp.h"
 
-#include "app/DemoStarter.h"
+#include "app/ScreenshotKey.h"
 #include "catalogue/DemoCatalogue.h"
 #include "catalogue/RomManager.h"
 #include "engine/AppFolders.h"
@@ -16,9 +16,11 @@
 #include "libretro/CoreError.h"
 #include "libretro/CoreLocator.h"
 #include "libretro/Native.h"
+#include "net/LocalServer.h"
 #include "net/ServerList.h"
 #include "net/ServerPing.h"
 #include "scenes/LoaderScene.h"
+#include "scenes/RomLocatorScene.h"
 #include "scenes/SceneRegistry.h"
 
 #include <atomic>
@@ -112,17 +114,13 @@ void PrepareDemo(const GameSource& source, Oak::SceneManager& scenes)
     RomManager::Instance().SetCatalogueSource(&DemoCatalogue::PopulateRomList);
     Libretro::CoreLocator::SetCommandLineCore(core);
     OakUtils::Log("The demo core plays the demo games in " + folder.string() + " (" + source.reason + ")");
-    std::string romName(DemoCatalogue::Games().front().romName);
-    std::filesystem::path rom = folder / (romName + ".zip");
-    scenes.Register(LoaderScene::NAME, [romName, rom](Oak::Scene& scene) {
-        LoaderScene::Build(scene);
-        scene.CreateGameObject("DemoStarter").AddComponent<DemoStarter>(romName, rom);
-    });
+    // The data folder is under a hidden folder, which the locator does not show.
+    scenes.Register(RomLocatorScene::NAME, [folder](Oak::Scene& scene) { RomLocatorScene::Build(scene, {folder.string()}); });
 }
 
 } // namespace
 
-int KestrelApp::Run(const LaunchOptions& options)
+int KestrelApp::Run(const LaunchOptions& options, LoaderExtras extras)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
     Kestrel::ServerList::ChooseFile(options.serversFile);
@@ -147,6 +145,15 @@ int KestrelApp::Run(const LaunchOptions& options)
     }
     Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
     SceneRegistry::RegisterAll(engine.Scenes());
+    engine.Scenes().Register(LoaderScene::NAME, [headless = options.headless, extras](Oak::Scene& scene) {
+        LoaderScene::Build(scene);
+        if (!headless) {
+            scene.CreateGameObject("ScreenshotKey").AddComponent<ScreenshotKey>();
+        }
+        if (extras) {
+            extras(scene);
+        }
+    });
     if (source.demo) {
         PrepareDemo(source, engine.Scenes());
     }
@@ -159,6 +166,8 @@ int KestrelApp::Run(const LaunchOptions& options)
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     s_runningEngine = nullptr;
+    // A server this run started goes with it.
+    Kestrel::LocalServer::Instance().Stop();
 
     std::printf("kestrel %s: %lld frames in %.2f s (%s); scenes: %s\n", std::string(Oak::Application::Version()).c_str(),
                 static_cast<long long>(frames), Oak::Time::RealtimeSinceStartup(), engine.GetBackend().Name(),

@@ -11,6 +11,7 @@
 #include "libretro/Display.h"
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
+#include "ui/GameQuitKey.h"
 
 #include <fstream>
 #include <iterator>
@@ -76,9 +77,12 @@ void GameScene::Build(Oak::Scene& scene)
     Oak::GameObject& root = scene.CreateGameObject("Game");
     root.GetRectTransform().Fill();
     auto& game = root.AddComponent<EmulatorCore>();
+    Libretro::Speaker* speaker = nullptr;
     if (HasWindow()) {
         game.SetDisplay(&AddDisplay(root));
-        game.SetSpeaker(&AddSpeaker(root));
+        speaker = &AddSpeaker(root);
+        game.SetSpeaker(speaker);
     }
     game.SetDebugOutput(&AddDebugText(root));
+    root.AddComponent<GameQuitKey>(game, speaker);
 }

@@ -3,10 +3,16 @@
 #include "scenes/BootScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoaderScene.h"
+#include "scenes/MenuScene.h"
+#include "scenes/RomLocatorScene.h"
+#include "scenes/ServerConnectScene.h"
 
 void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
 {
     scenes.Register(LoaderScene::NAME, &LoaderScene::Build);
     scenes.Register(BootScene::NAME, &BootScene::Build);
+    scenes.Register(RomLocatorScene::NAME, [](Oak::Scene& scene) { RomLocatorScene::Build(scene); });
+    scenes.Register(ServerConnectScene::NAME, &ServerConnectScene::Build);
+    scenes.Register(MenuScene::NAME, &MenuScene::Build);
     scenes.Register(GameScene::NAME, &GameScene::Build);
 }
