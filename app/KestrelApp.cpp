@@ -143,7 +143,9 @@ int KestrelApp::Run(const LaunchOptions& options, LoaderExtras extras)
         std::fprintf(stderr, "kestrel: %s\n", error.what());
         return 1;
     }
-    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
+    Oak::EngineOptions engineOptions;
+    engineOptions.paced = !options.fast;
+    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>(), engineOptions);
     SceneRegistry::RegisterAll(engine.Scenes());
     engine.Scenes().Register(LoaderScene::NAME, [headless = options.headless, extras](Oak::Scene& scene) {
         LoaderScene::Build(scene);

@@ -18,6 +18,7 @@
 #include "netplay/RollbackBuffer.h"
 #include "netplay/ServerLink.h"
 #include "netplay/SessionData.h"
+#include "shell/ClientErrorType.h"
 #include "shell/EventIndex.h"
 #include "shell/PendingGameInformation.h"
 
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +53,13 @@ public:
     // How far the game's clock may run past the last sign of life from the server.
     static constexpr std::int64_t ALLOWED_TIME_MARGIN_TICKS = 30'000'000;
     static constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
+    // Steps are kept within this of 0, so that no offset, margin or catch-up target
+    // added to one overflows.
+    static constexpr std::int32_t MAX_STEP = std::numeric_limits<std::int32_t>::max() / 2;
+    // A joiner asks this many times for launch data it can use, then gives up.
+    static constexpr std::int32_t MAX_LAUNCH_DATA_REQUESTS = 5;
+    // How long it waits for an answer before it asks again.
+    static constexpr std::int64_t LAUNCH_DATA_WAIT_TICKS = 20 * TICKS_PER_SECOND;
     // Played when the game screen starts without a flow manager, during development.
     static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
 
@@ -144,21 +153,30 @@ private:
     void AttachCallbacks();
     void DetachCallbacks();
     void OfflineUpdate();
+    // RunFrame without saving the state first.
+    void RunStep(std::int32_t& frameCounter, bool render, bool audio);
     void UpdateDebugOverlay();
     void ShowTouchGroup(bool show);
     void FailedToLoad();
+    void ShowErrorDialog(ClientErrorType error);
     bool StartOnline(const PendingGameInformation& game);
     void EnterOnlineGame();
     std::int64_t ClockNow() const;
     std::int32_t StepAt(std::int64_t tick) const;
+    // Whether a heartbeat reply has told this client the server's clock.
+    bool ClockKnown() const;
     std::int32_t SaveThreshold(std::int32_t expected) const;
     void CatchUp(std::int32_t expected);
     void BigCatchup(std::int32_t expected);
     void SilentCatchup(std::int32_t expected);
     void AfterCatchup(std::int32_t expected);
+    void RequestLaunchData();
+    void LaunchDataLost();
     void LaunchDataSync(std::span<const std::uint8_t> data);
     void ApplyLaunchData();
     void StartRestoreBuild();
+    void SaveState(std::int32_t step);
+    void FitStateBuffers();
     void SendToServer(std::uint8_t messageType);
     void SendToServer(std::span<const std::uint8_t> encodedMessage);
     void RaiseFatalError(std::int32_t code) const;
@@ -198,6 +216,12 @@ private:
     bool m_callbacksAttached = false;
     bool m_speakerCalibrated = false;
     std::int32_t m_serialSize = 0;
+    // A state could not be saved since the buffers were made: the core's state grew.
+    bool m_saveFailed = false;
+    std::int32_t m_launchDataRequests = 0;
+    std::int64_t m_launchDataAskedAt = 0;
+    // The client error that ended the game; later ones are only logged.
+    std::optional<std::int32_t> m_fatalError;
     std::int32_t m_bigCatchups = 0;
     std::int32_t m_silentCatchups = 0;
     std::int32_t m_skippedFrames = 0;

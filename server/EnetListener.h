@@ -68,6 +68,8 @@ private:
     // Network thread only.
     std::unordered_map<ConnectionId, ENetPeer*> m_peers;
     std::vector<NetEvent> m_gathered;
+    // When the present round took its datagrams from the socket.
+    std::chrono::steady_clock::time_point m_roundTime;
     ProbeResponder m_probes;
     std::thread m_thread;
 

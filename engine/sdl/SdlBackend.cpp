@@ -97,7 +97,12 @@ void SdlBackend::PollEvents(std::vector<PlatformEvent>& events)
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT: events.push_back(PlatformEvent::Quit()); break;
-        case SDL_WINDOWEVENT: HandleWindowEvent(event.window, events); break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                UpdateScreenSize();
+            }
+            m_translator.Translate(event, events);
+            break;
         case SDL_KEYDOWN:
             if (IsFullscreenToggle(event.key)) {
                 ToggleFullscreen();
@@ -109,16 +114,6 @@ void SdlBackend::PollEvents(std::vector<PlatformEvent>& events)
         }
     }
     ApplySleepTimeout();
-}
-
-void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event, std::vector<PlatformEvent>& events)
-{
-    switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED: events.push_back(PlatformEvent::Focus(true)); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: events.push_back(PlatformEvent::Focus(false)); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScreenSize(); break;
-    default: break;
-    }
 }
 
 bool SdlBackend::IsFullscreenToggle(const SDL_KeyboardEvent& key) const

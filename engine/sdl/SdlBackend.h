@@ -47,7 +47,6 @@ public:
     void SetWindowSize(int width, int height);
 
 private:
-    void HandleWindowEvent(const SDL_WindowEvent& event, std::vector<PlatformEvent>& events);
     bool IsFullscreenToggle(const SDL_KeyboardEvent& key) const;
     void ApplySleepTimeout();
     void UpdateScreenSize();

@@ -48,11 +48,10 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<PlatformE
 {
     switch (event.type) {
     case SDL_QUIT: events.push_back(PlatformEvent::Quit()); break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            events.push_back(PlatformEvent::Focus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED));
-        }
-        break;
+    case SDL_WINDOWEVENT: TranslateWindow(event.window, events); break;
+    // Android's background; on a desktop the window's own events below say it.
+    case SDL_APP_DIDENTERBACKGROUND: events.push_back(PlatformEvent::Focus(false)); break;
+    case SDL_APP_DIDENTERFOREGROUND: events.push_back(PlatformEvent::Focus(true)); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(event.key, events); break;
     case SDL_MOUSEBUTTONDOWN:
@@ -66,6 +65,20 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<PlatformE
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: TranslateGamepadButton(event.cbutton, events); break;
     case SDL_CONTROLLERAXISMOTION: TranslateGamepadAxis(event.caxis, events); break;
+    default: break;
+    }
+}
+
+void SdlEventTranslator::TranslateWindow(const SDL_WindowEvent& window, std::vector<PlatformEvent>& events)
+{
+    // The program goes to the background when its window is minimised or hidden, not when
+    // another window takes the keyboard: clicking elsewhere on a desktop pauses nothing.
+    switch (window.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: events.push_back(PlatformEvent::Focus(false)); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: events.push_back(PlatformEvent::Focus(true)); break;
     default: break;
     }
 }

@@ -188,18 +188,28 @@ TEST_F(SdlEvents, TouchesArePointersOnTheScreenWithIdsNotReusedAtOnce)
     Oak::Screen::SetSize(Oak::Screen::DEFAULT_WIDTH, Oak::Screen::DEFAULT_HEIGHT);
 }
 
-TEST_F(SdlEvents, QuitAndFocusPassThrough)
+TEST_F(SdlEvents, QuitPassesThroughAndTheBackgroundIsAMinimisedOrHiddenWindowNotALostKeyboard)
 {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    SDL_Event lost{};
-    lost.type = SDL_WINDOWEVENT;
-    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_Event gained = lost;
-    gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    SDL_Event moved = lost;
-    moved.window.event = SDL_WINDOWEVENT_MOVED;
-    EXPECT_THAT(Translate({lost, moved, gained, quit}), ElementsAre("no focus", "focus", "quit"));
+    auto window = [](Uint8 what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        return event;
+    };
+    auto app = [](Uint32 type) {
+        SDL_Event event{};
+        event.type = type;
+        return event;
+    };
+    EXPECT_THAT(Translate({window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_MOVED), window(SDL_WINDOWEVENT_FOCUS_GAINED)}),
+                IsEmpty())
+        << "another window taking the keyboard is not the background";
+    EXPECT_THAT(Translate({window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_RESTORED), window(SDL_WINDOWEVENT_HIDDEN),
+                           window(SDL_WINDOWEVENT_SHOWN), window(SDL_WINDOWEVENT_MAXIMIZED), app(SDL_APP_DIDENTERBACKGROUND),
+                           app(SDL_APP_DIDENTERFOREGROUND), quit}),
+                ElementsAre("no focus", "focus", "no focus", "focus", "focus", "no focus", "focus", "quit"));
 }
 
 namespace {
