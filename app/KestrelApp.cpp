@@ -1,5 +1,6 @@
 #include "app/KestrelApp.h"
 
+#include "app/DemoStarter.h"
 #include "app/ScreenshotKey.h"
 #include "catalogue/DemoCatalogue.h"
 #include "catalogue/RomManager.h"
@@ -107,7 +108,8 @@ std::filesystem::path FindDemoCore()
 }
 
 // The demo core plays the demo catalogue's games, which are written into the data folder.
-void PrepareDemo(const GameSource& source, Oak::SceneManager& scenes)
+// Returns the game that a run without a window plays at once, there being nobody to pick one.
+std::pair<std::string, std::filesystem::path> PrepareDemo(const GameSource& source, Oak::SceneManager& scenes)
 {
     std::filesystem::path core = FindDemoCore();
     std::filesystem::path folder = DemoCatalogue::WriteArchives(Oak::Application::PersistentDataPath());
@@ -116,6 +118,8 @@ void PrepareDemo(const GameSource& source, Oak::SceneManager& scenes)
     OakUtils::Log("The demo core plays the demo games in " + folder.string() + " (" + source.reason + ")");
     // The data folder is under a hidden folder, which the locator does not show.
     scenes.Register(RomLocatorScene::NAME, [folder](Oak::Scene& scene) { RomLocatorScene::Build(scene, {folder.string()}); });
+    std::string romName(DemoCatalogue::Games().front().romName);
+    return {romName, folder / (romName + ".zip")};
 }
 
 } // namespace
@@ -147,18 +151,25 @@ int KestrelApp::Run(const LaunchOptions& options, LoaderExtras extras)
     engineOptions.paced = !options.fast;
     Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>(), engineOptions);
     SceneRegistry::RegisterAll(engine.Scenes());
-    engine.Scenes().Register(LoaderScene::NAME, [headless = options.headless, extras](Oak::Scene& scene) {
+    std::optional<std::pair<std::string, std::filesystem::path>> autoPlay;
+    if (source.demo) {
+        auto game = PrepareDemo(source, engine.Scenes());
+        if (options.headless) {
+            autoPlay = game;
+        }
+    }
+    engine.Scenes().Register(LoaderScene::NAME, [headless = options.headless, autoPlay, extras](Oak::Scene& scene) {
         LoaderScene::Build(scene);
         if (!headless) {
             scene.CreateGameObject("ScreenshotKey").AddComponent<ScreenshotKey>();
+        }
+        if (autoPlay) {
+            scene.CreateGameObject("DemoStarter").AddComponent<DemoStarter>(autoPlay->first, autoPlay->second);
         }
         if (extras) {
             extras(scene);
         }
     });
-    if (source.demo) {
-        PrepareDemo(source, engine.Scenes());
-    }
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
 
     s_runningEngine = &engine;

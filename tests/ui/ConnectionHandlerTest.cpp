@@ -7,11 +7,19 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "net/ID.h"
+#include "net/LocalServer.h"
 #include "scenes/ServerConnectScene.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/ConnectionHandler.h"
 
 #include <gmock/gmock.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using KestrelTest::UiFixture;
 
@@ -248,4 +256,68 @@ TEST_F(ConnectionScreen, AClosedConnectionFailsAndALoopbackServerCanThenBeStarte
     servers->SetValue(1);
     host.RunFrames(1);
     EXPECT_FALSE(handler->IsLocalServerOffered()) << "another server";
+}
+
+namespace {
+
+// Frames at the pace of the clock on the wall, for the network threads to keep up.
+bool RunInRealTimeOn(Oak::TestHost& host, const std::function<bool()>& condition, double seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        host.RunFrames(1);
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return false;
+}
+
+// A port that was free a moment ago.
+std::uint16_t FreePort(int type)
+{
+    int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+TEST_F(ConnectionScreen, ASilentServerOnThisComputerIsStartedFromTheScreenWhichThenConnectsToIt)
+{
+    auto RunInRealTime = [this](const std::function<bool()>& condition, double seconds) { return RunInRealTimeOn(host, condition, seconds); };
+    std::string udp = "127.0.0.1:" + std::to_string(FreePort(SOCK_DGRAM));
+    std::string ws = "ws://127.0.0.1:" + std::to_string(FreePort(SOCK_STREAM)) + "/";
+    Kestrel::ServerConfig webSocket = Server("Here (WebSocket)", ws);
+    webSocket.serverType = Kestrel::ServerType::Websockets;
+    LoadBoot({Server("Here", udp), webSocket});
+    LocalSettings::Instance().SetStringProperty(LocalSettingType::PlayerName, "Ann");
+    // Over WebSocket, where a port with nothing behind it is refused at once.
+    LocalSettings::Instance().SetIntProperty(LocalSettingType::SettingServerSelection, 1);
+    Oak::Scene& scene = LoadScreen(ServerConnectScene::NAME, &ServerConnectScene::Build);
+    handler = &Find<ConnectionHandler>(scene);
+    handler->SetLocalServerProgram(std::filesystem::path(KESTREL_SERVER_PROGRAM));
+    Oak::Button& start = *scene.GetRoot(0).Find("StartServer")->GetComponent<Oak::Button>();
+    EXPECT_FALSE(start.GetGameObject().IsActiveSelf());
+
+    handler->ClickConnect();
+    ASSERT_TRUE(RunInRealTime([&] { return handler->GetConnectionState() == EConnectionState::FailedNoServer; }, 10.0))
+        << "nothing listens yet";
+    EXPECT_TRUE(start.GetGameObject().IsActiveSelf());
+    EXPECT_TRUE(start.IsInteractable());
+    start.Press();
+    host.RunFrames(1);
+    EXPECT_FALSE(handler->IsLocalServerOffered());
+    ASSERT_TRUE(RunInRealTime([&] { return handler->GetConnectionState() == EConnectionState::SuccessConnected; }, 15.0))
+        << "started, listening and connected";
+    EXPECT_TRUE(Kestrel::LocalServer::Instance().IsRunning());
+    EXPECT_EQ(ServerManager::Instance()->GetClientName(ServerManager::Instance()->ClientID()), "Ann");
+    Kestrel::LocalServer::Instance().Stop();
 }
