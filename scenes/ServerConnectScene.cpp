@@ -100,7 +100,7 @@ void ServerConnectScene::Build(Oak::Scene& scene)
     controls.startingServerGroup = &StatusPanel(status, "StartingServer", "Starting a server on this computer...", calm);
 
     Oak::Button& resetRoms = Oak::UiBuilder::CreateButton(canvas, "ResetRoms", "Choose another ROM folder");
-    PlaceTopLeft(resetRoms.GetGameObject(), 40.0f, 720.0f - 40.0f - controlHeight, 380.0f, controlHeight);
+    PlaceTopLeft(resetRoms.GetGameObject(), 40.0f, 720.0f - 40.0f - controlHeight, 460.0f, controlHeight);
     Oak::Text& version = Oak::UiBuilder::CreateText(canvas, "Version", "", theme.smallSize, {}, false);
     version.Style().color = theme.textDim;
     version.Style().alignment = Oak::TextAlignment::Right;
