@@ -34,14 +34,14 @@ Oak::GameObject& StatusPanel(Oak::GameObject& parent, const char* name, const ch
 {
     const Oak::Theme& theme = Oak::Theme::Current();
     Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(parent, name, {});
-    PlaceTopLeft(panel, 0.0f, 0.0f, PANEL_WIDTH, 88.0f);
+    PlaceTopLeft(panel, 0.0f, 0.0f, PANEL_WIDTH - 2 * INNER, 88.0f);
     if (auto* image = panel.GetComponent<Oak::Image>()) {
         image->SetColor(tint);
     }
     Oak::Text& text = Oak::UiBuilder::CreateText(panel, "Message", message, theme.bodySize, {}, false);
     text.SetWrap(true);
     text.Style().alignment = Oak::TextAlignment::Center;
-    PlaceTopLeft(text.GetGameObject(), 16.0f, 8.0f, PANEL_WIDTH - 32.0f, 72.0f);
+    PlaceTopLeft(text.GetGameObject(), 16.0f, 8.0f, PANEL_WIDTH - 2 * INNER - 32.0f, 72.0f);
     panel.SetActive(false);
     return panel;
 }
@@ -66,7 +66,7 @@ void ServerConnectScene::Build(Oak::Scene& scene)
     PlaceTopLeft(subtitle.GetGameObject(), PANEL_X, 84.0f, PANEL_WIDTH, 28.0f);
 
     Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(canvas, "Panel", {});
-    PlaceTopLeft(panel, PANEL_X, 124.0f, PANEL_WIDTH, 440.0f);
+    PlaceTopLeft(panel, PANEL_X, 124.0f, PANEL_WIDTH, 536.0f);
     Label(panel, "NameLabel", "Your name (3 to 12 characters)", 24.0f);
     Oak::InputField& name = Oak::UiBuilder::CreateInputField(panel, "Name", "Your name");
     PlaceTopLeft(name.GetGameObject(), INNER, 54.0f, PANEL_WIDTH - 2 * INNER, controlHeight);
@@ -86,9 +86,9 @@ void ServerConnectScene::Build(Oak::Scene& scene)
     PlaceTopLeft(startServer.GetGameObject(), INNER, 344.0f, PANEL_WIDTH - 2 * INNER, controlHeight);
     startServer.GetGameObject().SetActive(false);
 
-    // Status under the panel.
-    Oak::GameObject& status = canvas.CreateChild("Status");
-    PlaceTopLeft(status, PANEL_X, 580.0f, PANEL_WIDTH, 88.0f);
+    // Status at the panel's foot, under the buttons.
+    Oak::GameObject& status = panel.CreateChild("Status");
+    PlaceTopLeft(status, INNER, 424.0f, PANEL_WIDTH - 2 * INNER, 88.0f);
     Oak::Color calm = theme.panel;
     Oak::Color alarm = theme.danger.WithAlpha(0.85f);
     ConnectionHandler::Controls controls;
@@ -99,8 +99,8 @@ void ServerConnectScene::Build(Oak::Scene& scene)
     controls.failedBenchmarkGroup = &StatusPanel(status, "FailedBenchmark", "The server is too far away: its round trip is above 150 ms.", alarm);
     controls.startingServerGroup = &StatusPanel(status, "StartingServer", "Starting a server on this computer...", calm);
 
-    Oak::Button& resetRoms = Oak::UiBuilder::CreateButton(canvas, "ResetRoms", "Choose another ROM folder");
-    PlaceTopLeft(resetRoms.GetGameObject(), 40.0f, 720.0f - 40.0f - controlHeight, 460.0f, controlHeight);
+    Oak::Button& resetRoms = Oak::UiBuilder::CreateButton(canvas, "ResetRoms", "ROM folder");
+    PlaceTopLeft(resetRoms.GetGameObject(), 32.0f, 720.0f - 40.0f - controlHeight, PANEL_X - 64.0f, controlHeight);
     Oak::Text& version = Oak::UiBuilder::CreateText(canvas, "Version", "", theme.smallSize, {}, false);
     version.Style().color = theme.textDim;
     version.Style().alignment = Oak::TextAlignment::Right;

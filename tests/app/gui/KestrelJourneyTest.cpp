@@ -54,7 +54,7 @@ TEST(KestrelJourney, FromTheFirstStartThroughTheDemoFolderAndOfflineMenuToAGameA
     KestrelTest::TempFolder data;
     // A server list whose only server is not there: this journey plays offline.
     std::filesystem::path servers = data.Path() / "servers.json";
-    std::ofstream(servers) << R"([{"displayName": "Nobody here", "pingIP": "127.0.0.1", "connectAddress": "127.0.0.1:9", "serverType": "ReliableUdp"}])";
+    std::ofstream(servers) << R"([{"displayName": "Nobody here", "pingIP": "127.0.0.1", "connectAddress": "ws://127.0.0.1:9/", "serverType": "Websockets"}])";
     ScreenJourney journey(display.Name(), Artifacts(), KESTREL_PROGRAM, {"--demo", "--data-dir", data.Path().string(), "--servers", servers.string()});
 
     ASSERT_FALSE(journey.WaitFor("Showing the screen \"RomLocator\"").empty()) << journey.Output();
@@ -70,6 +70,12 @@ TEST(KestrelJourney, FromTheFirstStartThroughTheDemoFolderAndOfflineMenuToAGameA
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ScreenJourney::Picture connect = journey.Screenshot("2-server-connect");
     EXPECT_GT(connect.Colours(320, 124, 640, 440), 10u);
+    // Nobody answers: the failure panel, and the offer to start a server here.
+    journey.Key("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ScreenJourney::Picture failed = journey.Screenshot("2b-no-server");
+    EXPECT_TRUE(Near(failed.At(640, 560), 0xE5484D, 60)) << "the failure panel: " << std::hex << failed.At(640, 560);
+    EXPECT_FALSE(Near(connect.At(640, 500), failed.At(640, 500))) << "the start-server button";
 
     journey.Click(OFFLINE_X, OFFLINE_Y);
     ASSERT_FALSE(journey.WaitFor("Showing the screen \"Menu\"").empty()) << journey.Output();
