@@ -11,7 +11,7 @@
 #include "libretro/Display.h"
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
-#include "ui/GameQuitKey.h"
+#include "scenes/InGameOverlay.h"
 
 #include <fstream>
 #include <iterator>
@@ -78,12 +78,10 @@ void GameScene::Build(Oak::Scene& scene)
     Oak::GameObject& root = scene.CreateGameObject("Game");
     root.GetRectTransform().Fill();
     auto& game = root.AddComponent<EmulatorCore>();
-    Libretro::Speaker* speaker = nullptr;
     if (HasWindow()) {
         game.SetDisplay(&AddDisplay(root));
-        speaker = &AddSpeaker(root);
-        game.SetSpeaker(speaker);
+        game.SetSpeaker(&AddSpeaker(root));
     }
     game.SetDebugOutput(&AddDebugText(root));
-    root.AddComponent<GameQuitKey>(game, speaker);
+    InGameOverlay::Build(scene);
 }

@@ -1,6 +1,7 @@
 #include "scenes/SceneRegistry.h"
 
 #include "scenes/BootScene.h"
+#include "scenes/ErrorMessageDialogScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/MenuScene.h"
@@ -15,4 +16,5 @@ void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
     scenes.Register(ServerConnectScene::NAME, &ServerConnectScene::Build);
     scenes.Register(MenuScene::NAME, &MenuScene::Build);
     scenes.Register(GameScene::NAME, &GameScene::Build);
+    scenes.Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
 }

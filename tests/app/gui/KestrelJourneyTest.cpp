@@ -106,7 +106,8 @@ TEST(KestrelJourney, FromTheFirstStartThroughTheDemoFolderAndOfflineMenuToAGameA
     EXPECT_GT(first.Colours(0, 0, 1280, 720), 4u);
     EXPECT_NE(first.rgb, later.rgb) << "the picture moves";
 
-    journey.Key("Escape");
+    ScreenJourney::Picture paused = journey.LeaveTheGame("6b-in-game-menu");
+    EXPECT_GT(paused.Colours(440, 160, 400, 400), 10u) << "the in-game menu over the game";
     std::string leaving = journey.WaitFor("Leaving the game for the menu, ");
     ASSERT_FALSE(leaving.empty()) << journey.Output();
     EXPECT_EQ(leaving.find(", 0 sound samples"), std::string::npos) << "sound was queued: " << leaving;

@@ -89,7 +89,7 @@ TEST(OnlineJourney, TwoWindowsMeetInARoomPlayTheSameGameAndGoBackWhenTheServerSt
     ann.journey.Screenshot("game");
     bea.journey.Screenshot("game");
     for (Player* player : {&ann, &bea}) {
-        player->journey.Key("Escape");
+        player->journey.LeaveTheGame("in-game-menu");
         ASSERT_FALSE(player->journey.WaitFor("Showing the screen \"Menu\"").empty()) << player->journey.Output();
         ASSERT_FALSE(player->journey.WaitFor("hashes written: ").empty()) << player->journey.Output();
     }

@@ -79,6 +79,19 @@ void ScreenJourney::Key(const std::string& key)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+ScreenJourney::Picture ScreenJourney::LeaveTheGame(const std::string& menuShot)
+{
+    Key("Escape");
+    // The menu gives its first button the focus a moment after it opens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Picture menu = Screenshot(menuShot);
+    for (int i = 0; i < 5; ++i) {
+        Key("Down");
+    }
+    Key("Return");
+    return menu;
+}
+
 std::string ScreenJourney::FindWindow(const std::string& name) const
 {
     return Xdotool({"search", "--name", name});

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "engine/Scene.h"
+
+// What "Game" shows over the picture: the in-game menu, centred, opened by the menu key,
+// with a way back to the main menu when the scene plays a game.
+class InGameOverlay {
+public:
+    static void Build(Oak::Scene& scene);
+};
