@@ -54,6 +54,8 @@ public:
     // The client holds saved states of its room's game and can send restore frames.
     bool IsSupplier() const { return m_supplier; }
     void OfferRestoreFrames() { m_supplier = true; }
+    // Its game differs from the room's: it supplies nothing until it offers again.
+    void WithdrawRestoreFrames() { m_supplier = false; }
 
     // Remembers the slot the client gave up, for input that was on its way.
     void GaveUpSlot(int slot, ServerClock::Steady now);

@@ -11,7 +11,7 @@
 namespace {
 
 // Where each error leads; a code not listed leads to the connection screen.
-constexpr std::array<std::pair<ClientErrorType, std::optional<FlowState>>, 7> NEXT_SCREEN = {{
+constexpr std::array<std::pair<ClientErrorType, std::optional<FlowState>>, 8> NEXT_SCREEN = {{
     {ClientErrorType::LostConnectionToServer, FlowState::Connection},
     // The menu stays: it has already asked the server for a fresh room list.
     {ClientErrorType::RoomNoLongerExists, std::nullopt},
@@ -20,6 +20,7 @@ constexpr std::array<std::pair<ClientErrorType, std::optional<FlowState>>, 7> NE
     {ClientErrorType::ConnectionTooUnstable, FlowState::Menu},
     {ClientErrorType::SendingInfoAsAnotherPlayer, FlowState::Menu},
     {ClientErrorType::FailedToLoadRom, FlowState::Menu},
+    {ClientErrorType::GameOutOfSync, FlowState::Menu},
 }};
 
 } // namespace

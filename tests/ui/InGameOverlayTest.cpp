@@ -125,6 +125,7 @@ TEST_F(Overlay, TheErrorDialogShowsTheCodeAndClosesToItsScreen)
         {2001, "Error <2001>", "Room no longer exists, refreshing.", FlowState::Game},
         {3003, "Error <3003>", "Unstable connection detected, removing from room.", FlowState::Menu},
         {3005, "Error <3005>", "Error loading rom, image incomplete or unsupported.", FlowState::Menu},
+        {3006, "Error <3006>", "Your game kept drifting from the other players', leaving the room.", FlowState::Menu},
         {1001, "Error <1001>", "Disconnected from game server.", FlowState::Connection},
         {9999, "Error <9999>", "Unknown Error!", FlowState::Connection},
     };
