@@ -5,8 +5,10 @@
 #include "scenes/GameScene.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/MenuScene.h"
+#include "scenes/RemapButtonScene.h"
 #include "scenes/RomLocatorScene.h"
 #include "scenes/ServerConnectScene.h"
+#include "scenes/SettingsScreenScene.h"
 
 void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
 {
@@ -17,4 +19,6 @@ void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
     scenes.Register(MenuScene::NAME, &MenuScene::Build);
     scenes.Register(GameScene::NAME, &GameScene::Build);
     scenes.Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
+    scenes.Register(SettingsScreenScene::NAME, &SettingsScreenScene::Build);
+    scenes.Register(RemapButtonScene::NAME, &RemapButtonScene::Build);
 }
