@@ -85,10 +85,8 @@ ScreenJourney::Picture ScreenJourney::LeaveTheGame(const std::string& menuShot)
     // The menu gives its first button the focus a moment after it opens.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Picture menu = Screenshot(menuShot);
-    for (int i = 0; i < 5; ++i) {
-        Key("Down");
-    }
-    Key("Return");
+    // Its last button, on a 1280x720 window.
+    Click(640, 548);
     return menu;
 }
 

@@ -35,8 +35,8 @@ public:
     std::string WaitFor(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(20));
     void Click(int x, int y);
     void Key(const std::string& key);
-    // In a game: opens the in-game menu with Escape, moves to its last button ("Back to the
-    // menu") and presses it. The open menu's screenshot, saved as `menuShot`.
+    // In a game: opens the in-game menu with Escape and clicks its last button ("Back to
+    // the menu"). The open menu's screenshot, saved as `menuShot`.
     Picture LeaveTheGame(const std::string& menuShot);
     // Saves a screenshot under `name` in the artifacts and reads it back.
     Picture Screenshot(const std::string& name);
