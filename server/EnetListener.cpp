@@ -185,13 +185,11 @@ void EnetListener::SendOutgoing()
         outgoing.swap(m_outgoing);
     }
     // The copies leave first, in datagrams of their own, so that one loss does not take
-    // a message and its copy together. None while datagrams wait unread: the round trips
-    // of a listener that is behind grow with its backlog, and copies would only add to it.
+    // a message and its copy together.
     auto now = std::chrono::steady_clock::now();
-    bool behind = HasUnread();
     for (const Outgoing& item : outgoing) {
         auto peer = m_peers.find(item.connection);
-        if (item.copy && item.message && !behind && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS) {
+        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS) {
             m_copies.Add(peer->second, item.message, now);
         }
     }
