@@ -73,6 +73,26 @@ void ScreenJourney::Click(int x, int y)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+void ScreenJourney::Drag(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds hold)
+{
+    Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Xdotool({"mousedown", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Xdotool({"mousemove", std::to_string(toX), std::to_string(toY)});
+    std::this_thread::sleep_for(hold);
+    Xdotool({"mouseup", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void ScreenJourney::HoldKey(const std::string& key, std::chrono::milliseconds hold)
+{
+    Xdotool({"keydown", key});
+    std::this_thread::sleep_for(hold);
+    Xdotool({"keyup", key});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 void ScreenJourney::Key(const std::string& key)
 {
     Xdotool({"key", key});

@@ -34,7 +34,11 @@ public:
     // Waits for a log line holding `text`; the line, or empty after the timeout.
     std::string WaitFor(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(20));
     void Click(int x, int y);
+    // Presses the left button at one point, moves to another, holds it there, lets go.
+    void Drag(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds hold);
     void Key(const std::string& key);
+    // Down for `hold`, as a person's press is (a tap can fall within one frame).
+    void HoldKey(const std::string& key, std::chrono::milliseconds hold);
     // In a game: opens the in-game menu with Escape and clicks its last button ("Back to
     // the menu"). The open menu's screenshot, saved as `menuShot`.
     Picture LeaveTheGame(const std::string& menuShot);
