@@ -54,6 +54,10 @@ public:
     // The client holds saved states of its room's game and can send restore frames.
     bool IsSupplier() const { return m_supplier; }
     void OfferRestoreFrames() { m_supplier = true; }
+    // A client asked for a restore frame may send one message that large, until it has
+    // sent a restore frame or left the room.
+    bool MaySendRestoreFrame() const { return m_maySendRestoreFrame; }
+    void SetMaySendRestoreFrame(bool may) { m_maySendRestoreFrame = may; }
 
     // Remembers the slot the client gave up, for input that was on its way.
     void GaveUpSlot(int slot, ServerClock::Steady now);
@@ -72,6 +76,7 @@ private:
     int m_latency = 0;
     Room* m_room = nullptr;
     bool m_supplier = false;
+    bool m_maySendRestoreFrame = false;
     int m_formerSlot = -1;
     ServerClock::Steady m_gaveUpAt{};
 };

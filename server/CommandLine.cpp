@@ -76,6 +76,12 @@ const std::map<std::string, Setter>& Options()
         {"--key", File(&Settings::keyFile)},
         {"--max-clients",
             Whole(1, EnetListener::MAX_PEERS, [](Settings& s, long long n) { s.limits.maxClients = int(n); })},
+        {"--max-connections-per-address", Whole(1, EnetListener::MAX_PEERS, [](Settings& s, long long n) {
+             s.maxConnectionsPerAddress = int(n);
+         })},
+        {"--handshake-timeout-ms", Whole(1, 600'000, [](Settings& s, long long n) {
+             s.handshakeTimeout = std::chrono::milliseconds(n);
+         })},
         {"--max-rooms", Whole(1, 100'000, [](Settings& s, long long n) { s.limits.maxRooms = int(n); })},
         {"--max-input-history",
             Whole(1000, 10'000'000, [](Settings& s, long long n) { s.limits.maxInputHistory = int(n); })},
@@ -139,6 +145,11 @@ over reliable UDP (ENet) and WebSocket. Stops cleanly on SIGINT or SIGTERM.
   --bind ADDRESS            IPv4 address to listen on (default 0.0.0.0)
   --cert FILE --key FILE    certificate chain and private key (PEM): WebSocket over TLS (wss)
   --max-clients N           connections at once (default 1000, at most 2800)
+  --max-connections-per-address N
+                            connections at once from one IP address, both
+                            transports together (default 16)
+  --handshake-timeout-ms N  time a WebSocket connection has for its handshakes, and
+                            for its close once its last messages are out (default 10000)
   --max-rooms N             rooms at once (default 500)
   --max-input-history N     input records a room keeps (default 200000, at least 1000)
   --message-rate N          messages a second a client may send (default 120; bursts of 2N)

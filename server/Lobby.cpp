@@ -23,11 +23,6 @@ std::int32_t UnwrapStep(std::int32_t wireStep, std::int32_t clock)
     return clock + offset;
 }
 
-std::size_t MaxSizeOf(std::uint8_t id)
-{
-    return id == ID::RestoreFrame ? Lobby::MAX_RESTORE_FRAME_MESSAGE : Lobby::MAX_MESSAGE;
-}
-
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -76,10 +71,8 @@ void Lobby::Connect(ConnectionId connection, std::string origin, bool keyAccepte
     auto client = std::make_unique<Client>(connection, std::move(origin), keyAccepted, m_limits, m_clock.SteadyNow());
     Client& added = *m_clients.emplace(connection, std::move(client)).first->second;
     if (!keyAccepted) {
-        // Told so, and left open for the client to go: closing at once could overtake the answer.
         Log("connection " + std::to_string(connection) + " (" + added.Origin() + ") refused: wrong connection key");
-        Send(added, BareMessage{ID::ConnectionDeniedKey});
-        return;
+        return Deny(added, ID::ConnectionDeniedKey);
     }
     Log("connection " + std::to_string(connection) + " opened (" + added.Origin() + ")");
 }
@@ -96,8 +89,15 @@ void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes
     if (!client->TakeMessageToken(now)) {
         return Bad(*client, "a message over the rate");
     }
-    if (bytes.empty() || bytes.size() > MaxSizeOf(bytes[0])) {
-        return Bad(*client, bytes.empty() ? "an empty message" : "an oversized message");
+    if (bytes.empty()) {
+        return Bad(*client, "an empty message");
+    }
+    bool restoreFrame = bytes[0] == ID::RestoreFrame && client->MaySendRestoreFrame();
+    if (bytes.size() > (restoreFrame ? MAX_RESTORE_FRAME_MESSAGE : MAX_MESSAGE)) {
+        if (restoreFrame) {
+            return RefuseRestoreFrame(*client, std::to_string(bytes.size()) + " bytes, over the limit");
+        }
+        return Bad(*client, "an oversized message");
     }
     auto message = DecodeMessage(bytes);
     if (!message) {
@@ -111,10 +111,33 @@ void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes
 
 void Lobby::ReceiveOversized(ConnectionId connection)
 {
-    if (Client* client = Find(connection)) {
-        ++m_counters.messagesIn;
-        Bad(*client, "a message too large for the transport");
+    Client* client = Find(connection);
+    if (!client) {
+        return;
     }
+    ++m_counters.messagesIn;
+    Room* room = client->CurrentRoom();
+    if (room && room->AskedSupplier() == client) {
+        // The transport ends the connection; the joiners need not wait for the timeout.
+        Log("room " + std::to_string(room->RoomId()) + ": " + Who(*client) + " sent more than a restore frame can be");
+        SendLaunchData(*room, 0, {});
+    }
+    Bad(*client, "a message too large for the transport");
+}
+
+void Lobby::ReceiveUnusable(ConnectionId connection, const std::string& what)
+{
+    Client* client = Find(connection);
+    if (!client) {
+        return;
+    }
+    ++m_counters.messagesIn;
+    auto now = m_clock.SteadyNow();
+    client->Heard(now);
+    if (!client->TakeMessageToken(now)) {
+        return Bad(*client, "a message over the rate");
+    }
+    Bad(*client, what);
 }
 
 void Lobby::Disconnect(ConnectionId connection)
@@ -235,12 +258,12 @@ void Lobby::Handle(Client& client, const NewConnection& message)
     std::string connection = "connection " + std::to_string(client.Connection());
     if (message.apiKey != ID::APIKey) {
         Log(connection + " refused: API key " + std::to_string(message.apiKey));
-        return Send(client, BareMessage{ID::ConnectionDeniedAPI});
+        return Deny(client, ID::ConnectionDeniedAPI);
     }
     auto name = NameRules::PlayerName(message.playerName);
     if (!name) {
         Log(connection + " refused: the name is not 3 to 12 characters without control characters");
-        return Send(client, BareMessage{ID::ConnectionDeniedKey});
+        return Deny(client, ID::ConnectionDeniedKey);
     }
     client.Introduce(m_nextClientId++, std::move(*name));
     ConfirmedConnection confirmed;
@@ -415,11 +438,12 @@ void Lobby::RequestLaunchData(Client& client)
 
 void Lobby::Handle(Client& client, const RestoreFrame& message)
 {
+    AllowRestoreFrame(client, false);
     Room* room = client.CurrentRoom();
     if (!room || room->AskedSupplier() != &client) {
         return Ignore();
     }
-    // Restore data over MAX_RESTORE_DATA never gets here: its message is oversized.
+    // Restore data over MAX_RESTORE_DATA never gets here: its message is refused before.
     if (message.step > room->StepAt(m_clock.UtcTicks()) + MAX_STEPS_AHEAD) {
         Log("room " + std::to_string(room->RoomId()) + ": refused the restore frame of " + Who(client) + " ("
             + std::to_string(message.data.size()) + " bytes for step " + std::to_string(message.step) + ")");
@@ -442,6 +466,7 @@ void Lobby::LeaveRoom(Client& client)
         return;
     }
     bool wasAsked = room->AskedSupplier() == &client;
+    AllowRestoreFrame(client, false);
     int slot = room->SlotOf(client);
     room->Remove(client);
     client.SetRoom(nullptr);
@@ -497,8 +522,30 @@ void Lobby::AskForLaunchData(Room& room)
         return SendLaunchData(room, 0, {});
     }
     room.Ask(*supplier, m_clock.SteadyNow() + m_limits.supplierTimeout);
+    AllowRestoreFrame(*supplier, true);
     Log("room " + std::to_string(room.RoomId()) + ": asked " + Who(*supplier) + " for a restore frame");
     Send(*supplier, BareMessage{ID::RequestRestoreFrame});
+}
+
+void Lobby::RefuseRestoreFrame(Client& client, const std::string& why)
+{
+    Ignore();
+    AllowRestoreFrame(client, false);
+    Room* room = client.CurrentRoom();
+    if (!room || room->AskedSupplier() != &client) {
+        return;
+    }
+    Log("room " + std::to_string(room->RoomId()) + ": refused the restore frame of " + Who(client) + " (" + why + ")");
+    SendLaunchData(*room, 0, {});
+}
+
+void Lobby::AllowRestoreFrame(Client& client, bool allowed)
+{
+    if (client.MaySendRestoreFrame() == allowed) {
+        return;
+    }
+    client.SetMaySendRestoreFrame(allowed);
+    m_outbox.LimitIncoming(client.Connection(), allowed ? LARGE_TRANSPORT_MESSAGE : SMALL_TRANSPORT_MESSAGE);
 }
 
 void Lobby::SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData)
@@ -541,6 +588,15 @@ void Lobby::Bad(Client& client, const std::string& what)
 void Lobby::Drop(Client& client, const std::string& reason)
 {
     Log(Who(client) + " disconnected: " + reason);
+    ConnectionId connection = client.Connection();
+    Forget(client);
+    m_outbox.Close(connection);
+}
+
+void Lobby::Deny(Client& client, std::uint8_t answer)
+{
+    // The close follows the answer out; nothing the connection sends after it is read.
+    Send(client, BareMessage{answer});
     ConnectionId connection = client.Connection();
     Forget(client);
     m_outbox.Close(connection);

@@ -33,6 +33,11 @@ public:
     // Every message a client sends but a restore frame fits in this many bytes.
     static constexpr std::size_t MAX_MESSAGE = 1024;
     static constexpr std::size_t MAX_RESTORE_FRAME_MESSAGE = 9 + MAX_RESTORE_DATA;
+    // What a transport takes from a connection: a message over MAX_MESSAGE is counted as
+    // a bad one, one over this ends the connection. A client asked for a restore frame
+    // may send one a little over its limit, which is refused without costing it its place.
+    static constexpr std::size_t SMALL_TRANSPORT_MESSAGE = 16 * MAX_MESSAGE;
+    static constexpr std::size_t LARGE_TRANSPORT_MESSAGE = MAX_RESTORE_FRAME_MESSAGE + 1024 * 1024;
     // A connection must send its NewConnection within this time.
     static constexpr std::chrono::seconds INTRODUCTION_TIMEOUT{10};
     // A client that sends nothing (clients send a heartbeat every 1.5 s) for this long is gone.
@@ -59,6 +64,8 @@ public:
     void Receive(ConnectionId connection, std::span<const std::uint8_t> message);
     // The transport refused a message too large for it; counted as an oversized one.
     void ReceiveOversized(ConnectionId connection);
+    // A message the protocol does not carry (a WebSocket text frame); counted as a bad one.
+    void ReceiveUnusable(ConnectionId connection, const std::string& what);
     // The transport connection closed (also after the lobby closed it).
     void Disconnect(ConnectionId connection);
     // Timeouts; called a few times a second.
@@ -95,6 +102,8 @@ private:
     // ahead of the room's clock, unless the slot's buttons are all up already.
     void ReleaseInput(Room& room, int slot);
     void AskForLaunchData(Room& room);
+    void RefuseRestoreFrame(Client& client, const std::string& why);
+    void AllowRestoreFrame(Client& client, bool allowed);
     void SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData);
 
     // Counts a message not acted on.
@@ -102,6 +111,8 @@ private:
     // Counts a bad message; a client that sends too many is disconnected.
     void Bad(Client& client, const std::string& what);
     void Drop(Client& client, const std::string& reason);
+    // Answers a refused introduction with `answer` and closes the connection after it.
+    void Deny(Client& client, std::uint8_t answer);
     void Forget(Client& client);
 
     template <class Message>

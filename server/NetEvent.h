@@ -12,9 +12,9 @@ namespace KestrelServer {
 class Transport;
 
 // What a listener's thread hands to the main loop: a connection that opened or closed,
-// or a message that arrived (or was too large for the transport).
+// or a message that arrived (or was too large for the transport, or a WebSocket text frame).
 struct NetEvent {
-    enum class Kind { Opened, Message, Oversized, Closed };
+    enum class Kind { Opened, Message, Oversized, Text, Closed };
 
     Kind kind = Kind::Message;
     ConnectionId connection = 0;

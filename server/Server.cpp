@@ -18,10 +18,18 @@ std::optional<WebSocketListener::Tls> TlsOf(const ServerSettings& settings)
 // once (the lobby refuses it) rather than left unanswered.
 constexpr std::size_t SPARE_ENET_PEERS = 16;
 
-// A client that has this much waiting for it over WebSocket is not reading: it is dropped.
-std::size_t MaxQueued(std::size_t maxOutgoing)
+// A client that leaves this much unread beyond the largest message waiting for it is not
+// reading, and is dropped: about a minute of a busy room's input.
+constexpr std::size_t QUEUED_SLACK = 1024 * 1024;
+
+EnetListener::Limits EnetLimits(const ServerSettings& settings, const Lobby& lobby)
 {
-    return 4 * maxOutgoing;
+    EnetListener::Limits limits;
+    limits.peers = std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS;
+    limits.maxMessage = std::max(Lobby::LARGE_TRANSPORT_MESSAGE, lobby.MaxOutgoingMessage());
+    limits.incomingMessage = Lobby::SMALL_TRANSPORT_MESSAGE;
+    limits.queuedSlack = QUEUED_SLACK;
+    return limits;
 }
 
 } // namespace
@@ -29,11 +37,14 @@ std::size_t MaxQueued(std::size_t maxOutgoing)
 Server::Server(const ServerSettings& settings, ServerLog& log)
     : m_settings(settings)
     , m_log(log)
+    , m_gate(std::size_t(settings.limits.maxClients), std::size_t(settings.maxConnectionsPerAddress),
+          [&log](const std::string& line) { log.Line(line); })
     , m_lobby(settings.limits, *this, m_clock, [&log](const std::string& line) { log.Line(line); })
-    , m_enet(settings.bindAddress, settings.udpPort, std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS,
-          std::max(Lobby::MAX_RESTORE_FRAME_MESSAGE, m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
-    , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings), Lobby::MAX_RESTORE_FRAME_MESSAGE,
-          MaxQueued(m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
+    , m_enet(settings.bindAddress, settings.udpPort, EnetLimits(settings, m_lobby), m_gate, m_events,
+          m_connectionNumbers)
+    , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings),
+          {Lobby::SMALL_TRANSPORT_MESSAGE, QUEUED_SLACK, settings.handshakeTimeout}, m_gate, m_events,
+          m_connectionNumbers)
 {
 }
 
@@ -94,6 +105,9 @@ void Server::Handle(NetEvent& event)
     case NetEvent::Kind::Oversized:
         m_lobby.ReceiveOversized(event.connection);
         break;
+    case NetEvent::Kind::Text:
+        m_lobby.ReceiveUnusable(event.connection, "a text frame");
+        break;
     case NetEvent::Kind::Closed:
         m_lobby.Disconnect(event.connection);
         m_routes.erase(event.connection);
@@ -112,6 +126,14 @@ void Server::Send(ConnectionId connection, SharedBytes message)
 void Server::Close(ConnectionId connection)
 {
     Send(connection, nullptr);
+}
+
+void Server::LimitIncoming(ConnectionId connection, std::size_t maxBytes)
+{
+    auto route = m_routes.find(connection);
+    if (route != m_routes.end()) {
+        m_pending[route->second].push_back({connection, nullptr, maxBytes});
+    }
 }
 
 void Server::Flush()

@@ -37,6 +37,7 @@ public:
 private:
     void Send(ConnectionId connection, SharedBytes message) override;
     void Close(ConnectionId connection) override;
+    void LimitIncoming(ConnectionId connection, std::size_t maxBytes) override;
 
     void Handle(NetEvent& event);
     void Flush();
@@ -47,6 +48,7 @@ private:
     SystemClock m_clock;
     EventQueue m_events;
     std::atomic<ConnectionId> m_connectionNumbers{0};
+    ConnectionGate m_gate;
     Lobby m_lobby;
     EnetListener m_enet;
     WebSocketListener m_webSocket;

@@ -24,9 +24,15 @@ public:
         m_sent[connection].push_back(*message);
     }
     void Close(KestrelServer::ConnectionId connection) override { m_closed.insert(connection); }
+    void LimitIncoming(KestrelServer::ConnectionId connection, std::size_t maxBytes) override
+    {
+        m_incomingLimits[connection] = maxBytes;
+    }
 
     std::map<KestrelServer::ConnectionId, std::deque<std::vector<std::uint8_t>>> m_sent;
     std::set<KestrelServer::ConnectionId> m_closed;
+    // The last incoming limit set for each connection.
+    std::map<KestrelServer::ConnectionId, std::size_t> m_incomingLimits;
 };
 
 // A lobby with a manual clock and a recording outbox, and connections that the test

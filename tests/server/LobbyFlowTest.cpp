@@ -57,8 +57,10 @@ TEST_F(LobbyConnection, AnotherApiKeyOrABadNameIsDenied)
         auto connection = Connect();
         Send(connection, c.hello);
         ExpectBare(connection, c.answer);
-        // Still not introduced: other messages are dropped.
+        // Closed after the answer: nothing it sends is read, a second introduction neither.
+        EXPECT_TRUE(IsClosed(connection));
         SendBare(connection, ID::QueryRoomList);
+        Send(connection, Hello("Bob"));
         ExpectNothing(connection);
     }
     // Twelve characters, one of them outside the basic plane in UTF-16 terms counted twice.
@@ -85,9 +87,9 @@ TEST_F(LobbyConnection, AWrongConnectionKeyIsToldAndEverythingAfterItDropped)
 {
     auto connection = Connect(false);
     ExpectBare(connection, ID::ConnectionDeniedKey);
+    EXPECT_TRUE(IsClosed(connection));
     Send(connection, Hello("Ann"));
     ExpectNothing(connection);
-    EXPECT_FALSE(IsClosed(connection));
 }
 
 TEST_F(LobbyConnection, HeartBeatIsAnsweredWithTheServersClockAndItsLatencyKeptWithinBounds)

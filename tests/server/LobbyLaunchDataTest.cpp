@@ -176,19 +176,55 @@ TEST_F(LobbyLaunchData, ARestoreFrameWithoutAStateCarriesTheWholeHistory)
     EXPECT_EQ(launch.input, EVERY_RECORD);
 }
 
-TEST_F(LobbyLaunchData, ARestoreFrameTooLargeOrTooFarAheadIsRefused)
+TEST_F(LobbyLaunchData, ARestoreFrameTooLargeOrTooFarAheadIsRefusedAndTheJoinerStartsFromStepZeroAtOnce)
 {
-    SendBare(m_carl, ID::RequestLaunchData);
-    ExpectBare(m_ann, ID::RequestRestoreFrame);
-    Send(m_ann, RestoreFrame{{}, 20, std::vector<std::uint8_t>(Lobby::MAX_RESTORE_DATA + 1)});
-    ExpectNothing(m_carl);
-    EXPECT_EQ(m_lobby->GetCounters().bad, 1u);
-    Send(m_ann, RestoreFrame{{}, Lobby::MAX_STEPS_AHEAD + 100, {1}});
-    ExpectFromStepZero(m_carl);
+    for (const RestoreFrame& refused : {RestoreFrame{{}, 20, std::vector<std::uint8_t>(Lobby::MAX_RESTORE_DATA + 1)},
+             RestoreFrame{{}, Lobby::MAX_STEPS_AHEAD + 100, {1}}}) {
+        SCOPED_TRACE(refused.data.size());
+        SendBare(m_carl, ID::RequestLaunchData);
+        ExpectBare(m_ann, ID::RequestRestoreFrame);
+        Send(m_ann, refused);
+        ExpectFromStepZero(m_carl);
+    }
+    // Refused, not held against the supplier: it keeps its place and is asked again.
+    EXPECT_EQ(m_lobby->GetCounters().bad, 0u);
+    EXPECT_FALSE(IsClosed(m_ann));
 
     // The largest restore data passes.
     SendBare(m_carl, ID::RequestLaunchData);
     ExpectBare(m_ann, ID::RequestRestoreFrame);
     Send(m_ann, RestoreFrame{{}, 20, std::vector<std::uint8_t>(Lobby::MAX_RESTORE_DATA, 7)});
     EXPECT_EQ(Expect<LaunchDataSync>(m_carl).restoreData.size(), Lobby::MAX_RESTORE_DATA);
+}
+
+TEST_F(LobbyLaunchData, OnlyTheAskedSupplierMaySendALargeMessageAndOnlyUntilItHasSentItsFrame)
+{
+    auto large = RestoreFrame{{}, 25, std::vector<std::uint8_t>(Lobby::MAX_MESSAGE, 5)};
+    // Not asked: a restore frame over the small limit is an oversized message.
+    Send(m_ann, large);
+    EXPECT_EQ(m_lobby->GetCounters().bad, 1u);
+    EXPECT_FALSE(m_outbox.m_incomingLimits.contains(m_ann));
+
+    SendBare(m_carl, ID::RequestLaunchData);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::LARGE_TRANSPORT_MESSAGE);
+    ExpectBare(m_ann, ID::RequestRestoreFrame);
+    Send(m_ann, large);
+    EXPECT_EQ(Expect<LaunchDataSync>(m_carl).restoreData, large.data);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::SMALL_TRANSPORT_MESSAGE);
+    Send(m_ann, large);
+    EXPECT_EQ(m_lobby->GetCounters().bad, 2u);
+
+    // A supplier that leaves the room before it answers is back at the small limit too.
+    SendBare(m_carl, ID::RequestLaunchData);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::LARGE_TRANSPORT_MESSAGE);
+    SendBare(m_ann, ID::LeaveGame);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::SMALL_TRANSPORT_MESSAGE);
+}
+
+TEST_F(LobbyLaunchData, ASupplierWhoseRestoreFrameWasTooLargeForTheTransportServesTheJoinerFromStepZeroAtOnce)
+{
+    SendBare(m_carl, ID::RequestLaunchData);
+    ExpectBare(m_ann, ID::RequestRestoreFrame);
+    m_lobby->ReceiveOversized(m_ann);
+    ExpectFromStepZero(m_carl);
 }

@@ -161,8 +161,7 @@ TEST_P(ServerRobustness, ClientsAndRoomsBeyondTheLimitsAreRefused)
     Restart({"--max-clients", "2", "--max-rooms", "1"});
     auto ann = Introduced("Ann");
     auto bob = Introduced("Bob");
-    auto third = NewClient();
-    EXPECT_TRUE(third->WaitClosed(TestClient::WAIT));
+    EXPECT_TRUE(NewClientIsRefused());
     EXPECT_TRUE(OutputShows("refused: the server is full"));
     ann->CreateRoom();
     Kestrel::CreateRoom create{{}, "Second", "sf2", 60, 2, 0};
