@@ -14,7 +14,10 @@ build: deps
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET)
 
-run: build
+# Only what it runs: the client, the demo core and the server the client may start.
+run: deps
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) --target kestrel kestrel_demo_libretro kestrel-server
 	$(BUILD_DIR)/app/kestrel $(ARGS)
 
 # Every test, in the release build and in the sanitizer build, then each fuzz target

@@ -50,7 +50,7 @@ const std::vector<OptionSpec>& Options()
              o.dataDir = std::filesystem::path(value);
              return std::string();
          }},
-        {"--demo", "", "play the demo game, even when an arcade core and ROM sets are there",
+        {"--demo", "", "play the demo games on the demo core, even when an arcade core is there",
          [](LaunchOptions& o, std::string_view) { o.demo = true; return std::string(); }},
         {"--servers", "FILE", "offer the servers listed in FILE (JSON) instead of the usual list",
          [](LaunchOptions& o, std::string_view value) {

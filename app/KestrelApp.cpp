@@ -1,6 +1,7 @@
 #include "app/KestrelApp.h"
 
 #include "app/DemoStarter.h"
+#include "catalogue/DemoCatalogue.h"
 #include "catalogue/RomManager.h"
 #include "engine/AppFolders.h"
 #include "engine/Application.h"
@@ -40,14 +41,20 @@ extern "C" void OnStopSignal(int)
 }
 
 constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* DEMO_WINDOW_TITLE = "Kestrel - the demo core is playing";
+// A core that was asked for and is not there is a usage error.
+constexpr int BAD_CORE_STATUS = 2;
 
-std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options)
+std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options, bool demo)
 {
     if (options.headless) {
         return std::make_unique<Oak::HeadlessBackend>();
     }
     Oak::SdlBackend::Options window;
     window.fontFile = FONT_FILE;
+    if (demo) {
+        window.title = DEMO_WINDOW_TITLE;
+    }
     return std::make_unique<Oak::SdlBackend>(window);
 }
 
@@ -60,60 +67,56 @@ std::string SceneNames(const Oak::SceneManager& scenes)
     return names.empty() ? "none" : names;
 }
 
-// Why the demo plays instead of the arcade core, or empty when it does not.
-std::string DemoReason(const LaunchOptions& options)
+// What this run plays with: the arcade core and catalogue, or the demo core and its own
+// games. A core named with --core or KESTREL_CORE must exist: it is an error, not a
+// reason to play the demo.
+struct GameSource {
+    bool demo = false;
+    // Why the demo plays.
+    std::string reason;
+};
+
+GameSource ChooseGameSource(const LaunchOptions& options)
 {
+    Libretro::CoreLocator::Places places = Libretro::CoreLocator::DefaultPlaces(Oak::Application::PersistentDataPath());
+    if (places.commandLine || places.environment) {
+        // Throws the error that names the missing file.
+        Libretro::CoreLocator::Find(Libretro::Native::CORE_PATH, places);
+    }
     if (options.demo) {
-        return "asked for with --demo";
+        return {true, "asked for with --demo"};
     }
     try {
-        Libretro::CoreLocator::Find(Libretro::Native::CORE_PATH, Oak::Application::PersistentDataPath());
-    } catch (const Libretro::CoreError&) {
-        return "no arcade core was found";
-    }
-    try {
-        if (RomManager::Instance().GetFoundRomCount() <= 0) {
-            return "no ROM set was found";
-        }
-    } catch (const std::filesystem::filesystem_error&) {
-        return "the ROM folder cannot be read";
+        Libretro::CoreLocator::Find(Libretro::Native::CORE_PATH, places);
+    } catch (const Libretro::CoreError& error) {
+        return {true, std::string("no arcade core: ") + error.what()};
     }
     return {};
 }
 
 // The demo core from the program's own places: a core named with --core or
 // KESTREL_CORE is the arcade core, not the demo's.
-std::optional<std::filesystem::path> FindDemoCore()
+std::filesystem::path FindDemoCore()
 {
     Libretro::CoreLocator::Places places = Libretro::CoreLocator::DefaultPlaces(Oak::Application::PersistentDataPath());
     places.commandLine.reset();
     places.environment.reset();
-    try {
-        return Libretro::CoreLocator::Find(Libretro::Native::DEMO_CORE_PATH, places);
-    } catch (const Libretro::CoreError& error) {
-        OakUtils::LogError(std::string("The demo cannot be played: ") + error.what());
-        return std::nullopt;
-    }
+    return Libretro::CoreLocator::Find(Libretro::Native::DEMO_CORE_PATH, places);
 }
 
-// Until the menus exist the program plays the demo when there is no arcade game, as the
-// menu would: an offline game queued with the flow manager, then the game screen.
-void PrepareDemo(const LaunchOptions& options, Oak::SceneManager& scenes)
+// The demo core plays the demo catalogue's games, which are written into the data folder.
+void PrepareDemo(const GameSource& source, Oak::SceneManager& scenes)
 {
-    std::string reason = DemoReason(options);
-    if (reason.empty()) {
-        return;
-    }
-    std::optional<std::filesystem::path> core = FindDemoCore();
-    if (!core) {
-        return;
-    }
-    std::filesystem::path rom = DemoStarter::PrepareRom(Oak::Application::PersistentDataPath());
-    Libretro::CoreLocator::SetCommandLineCore(*core);
-    OakUtils::Log("Playing the demo game (" + reason + ")");
-    scenes.Register(LoaderScene::NAME, [rom](Oak::Scene& scene) {
+    std::filesystem::path core = FindDemoCore();
+    std::filesystem::path folder = DemoCatalogue::WriteArchives(Oak::Application::PersistentDataPath());
+    RomManager::Instance().SetCatalogueSource(&DemoCatalogue::PopulateRomList);
+    Libretro::CoreLocator::SetCommandLineCore(core);
+    OakUtils::Log("The demo core plays the demo games in " + folder.string() + " (" + source.reason + ")");
+    std::string romName(DemoCatalogue::Games().front().romName);
+    std::filesystem::path rom = folder / (romName + ".zip");
+    scenes.Register(LoaderScene::NAME, [romName, rom](Oak::Scene& scene) {
         LoaderScene::Build(scene);
-        scene.CreateGameObject("DemoStarter").AddComponent<DemoStarter>(rom);
+        scene.CreateGameObject("DemoStarter").AddComponent<DemoStarter>(romName, rom);
     });
 }
 
@@ -128,16 +131,25 @@ int KestrelApp::Run(const LaunchOptions& options)
     if (options.randomInput) {
         OakUtils::LogWarning("Random presses replace all input");
     }
+    GameSource source;
+    try {
+        source = ChooseGameSource(options);
+    } catch (const Libretro::CoreError& error) {
+        std::fprintf(stderr, "kestrel: %s\n", error.what());
+        return BAD_CORE_STATUS;
+    }
     std::unique_ptr<Oak::Backend> backend;
     try {
-        backend = MakeBackend(options);
+        backend = MakeBackend(options, source.demo);
     } catch (const Oak::DisplayUnavailable& error) {
         std::fprintf(stderr, "kestrel: %s\n", error.what());
         return 1;
     }
     Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
     SceneRegistry::RegisterAll(engine.Scenes());
-    PrepareDemo(options, engine.Scenes());
+    if (source.demo) {
+        PrepareDemo(source, engine.Scenes());
+    }
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
 
     s_runningEngine = &engine;

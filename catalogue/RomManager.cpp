@@ -16,7 +16,10 @@ RomManager& RomManager::Instance()
     return *_instance;
 }
 
-RomManager::RomManager(std::shared_ptr<const Oak::FileExplorer> fileExplorer) : m_fileExplorer(std::move(fileExplorer)) {}
+RomManager::RomManager(std::shared_ptr<const Oak::FileExplorer> fileExplorer)
+    : m_catalogueSource(&RomDefinitions::PopulateRomList), m_fileExplorer(std::move(fileExplorer))
+{
+}
 
 void RomManager::SetRomPath(const std::string& romPath)
 {
@@ -41,7 +44,7 @@ std::int32_t RomManager::RescanFolder(const std::string& folder)
         return FoundCount();
     }
     if (m_romList.GetSupportedRomCount() <= 0) {
-        RomDefinitions::PopulateRomList(m_romList);
+        m_catalogueSource(m_romList);
     }
     ReplaceFoundRoms(SortSupportedArchives(folder));
     m_lastScannedFolder = folder;

@@ -22,7 +22,14 @@ public:
     // The process's manager, made on first use with the desktop's file explorer.
     static RomManager& Instance();
 
+    // Fills an empty catalogue and finalizes it.
+    using CatalogueSource = void (*)(RomList&);
+
     explicit RomManager(std::shared_ptr<const Oak::FileExplorer> fileExplorer);
+
+    // The catalogue to fill on the first scan instead of the built-in table of arcade
+    // sets (the demo's own games). Call it before the first scan.
+    void SetCatalogueSource(CatalogueSource source) { m_catalogueSource = source; }
 
     // Stores the folder and writes it to the ROM path setting.
     void SetRomPath(const std::string& romPath);
@@ -61,6 +68,7 @@ private:
 
     std::string m_romPath;
     std::string m_lastScannedFolder;
+    CatalogueSource m_catalogueSource;
     RomList m_romList;
     FoundRoms m_foundRoms;
     std::shared_ptr<const Oak::FileExplorer> m_fileExplorer;

@@ -77,19 +77,19 @@ void Display::OnSettingUpdated(std::int32_t arg)
     }
 }
 
-void Display::RenderCallback(std::span<const std::uint8_t> screenData, std::int32_t width, std::int32_t height, float romAspectRatio,
-                             PixelFormat pixelFormat, std::int32_t rotation)
+void Display::RenderCallback(std::span<const std::uint8_t> screenData, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                             float romAspectRatio, PixelFormat pixelFormat, std::int32_t rotation)
 {
     const std::int64_t area = static_cast<std::int64_t>(width) * height;
     if (!m_frameArea || *m_frameArea != area) {
         CreateTexture(width, height, pixelFormat);
     } else if (!m_requireRecalibration && Oak::Screen::Width() == m_resolutionX && Oak::Screen::Height() == m_resolutionY) {
-        LoadFrame(screenData, pixelFormat);
+        LoadFrame(screenData, pitch, pixelFormat);
         return;
     }
     OakUtils::Log("SCREEN - " + std::to_string(width) + "x" + std::to_string(height) + " @ " + FormatName(pixelFormat));
     RecalibrateScreen(width, height, rotation, romAspectRatio);
-    LoadFrame(screenData, pixelFormat);
+    LoadFrame(screenData, pitch, pixelFormat);
 }
 
 void Display::CreateTexture(std::int32_t width, std::int32_t height, PixelFormat pixelFormat)
@@ -111,24 +111,37 @@ void Display::CreateTexture(std::int32_t width, std::int32_t height, PixelFormat
     m_requireRecalibration = true;
 }
 
-void Display::LoadFrame(std::span<const std::uint8_t> screenData, PixelFormat pixelFormat)
+void Display::LoadFrame(std::span<const std::uint8_t> screenData, std::int32_t pitch, PixelFormat pixelFormat)
 {
     if (pixelFormat == PixelFormat::RGB555 || !m_screenTexture) {
         return;
     }
+    bool loaded = Upload(screenData, pitch);
+    if (!loaded && !m_uploadFailed) {
+        OakUtils::LogError("A frame of " + std::to_string(screenData.size()) + " bytes, " + std::to_string(pitch) +
+                           " to a row, could not be loaded into the picture's texture of " + std::to_string(m_screenTexture->Width()) + "x" +
+                           std::to_string(m_screenTexture->Height()) + "; the picture stays as it was");
+    }
+    m_uploadFailed = !loaded;
+}
+
+bool Display::Upload(std::span<const std::uint8_t> screenData, std::int32_t pitch)
+{
     const std::size_t row = static_cast<std::size_t>(m_screenTexture->Width()) * Oak::Texture::BytesPerTexel(m_screenTexture->Format());
     const std::size_t rows = static_cast<std::size_t>(m_screenTexture->Height());
-    // The core's rows may be padded; the last one need not be.
-    const std::size_t pitch = rows > 1 && screenData.size() > row ? (screenData.size() - row) / (rows - 1) : row;
-    if (pitch <= row) {
-        m_screenTexture->Upload(screenData);
-        return;
+    if (pitch <= 0 || static_cast<std::size_t>(pitch) <= row) {
+        return m_screenTexture->Upload(screenData);
+    }
+    // Padded rows: the core's pitch says where each row starts; the last one need not be padded.
+    const auto stride = static_cast<std::size_t>(pitch);
+    if (screenData.size() < (rows - 1) * stride + row) {
+        return false;
     }
     m_packed.resize(row * rows);
     for (std::size_t y = 0; y < rows; ++y) {
-        std::copy_n(screenData.begin() + static_cast<std::ptrdiff_t>(y * pitch), row, m_packed.begin() + static_cast<std::ptrdiff_t>(y * row));
+        std::copy_n(screenData.begin() + static_cast<std::ptrdiff_t>(y * stride), row, m_packed.begin() + static_cast<std::ptrdiff_t>(y * row));
     }
-    m_screenTexture->Upload(m_packed);
+    return m_screenTexture->Upload(m_packed);
 }
 
 void Display::RecalibrateScreen(std::int32_t width, std::int32_t height, std::int32_t rotation, float romAspectRatio)

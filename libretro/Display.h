@@ -27,10 +27,11 @@ public:
     void SetShaders(std::shared_ptr<Oak::Shader> cheap, std::shared_ptr<Oak::Shader> crtHorizontal,
                     std::shared_ptr<Oak::Shader> crtVertical, std::shared_ptr<Oak::Shader> lcd);
 
-    // One frame from the core: its bytes (rows as the core laid them out), size, aspect
-    // ratio, pixel format and rotation in degrees (0, 90, 180 or 270).
-    void RenderCallback(std::span<const std::uint8_t> screenData, std::int32_t width, std::int32_t height, float romAspectRatio,
-                        PixelFormat pixelFormat, std::int32_t rotation);
+    // One frame from the core: its bytes (rows as the core laid them out, `pitch` bytes
+    // from one row to the next), size, aspect ratio, pixel format and rotation in degrees
+    // (0, 90, 180 or 270).
+    void RenderCallback(std::span<const std::uint8_t> screenData, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                        float romAspectRatio, PixelFormat pixelFormat, std::int32_t rotation);
     void RecalibrateScreen(std::int32_t width, std::int32_t height, std::int32_t rotation, float romAspectRatio);
     void OnSettingUpdated(std::int32_t arg);
 
@@ -47,7 +48,8 @@ protected:
 
 private:
     void CreateTexture(std::int32_t width, std::int32_t height, PixelFormat pixelFormat);
-    void LoadFrame(std::span<const std::uint8_t> screenData, PixelFormat pixelFormat);
+    void LoadFrame(std::span<const std::uint8_t> screenData, std::int32_t pitch, PixelFormat pixelFormat);
+    bool Upload(std::span<const std::uint8_t> screenData, std::int32_t pitch);
     std::shared_ptr<Oak::Shader> ChooseShader(std::int32_t setting, std::int32_t rotation) const;
 
     std::shared_ptr<Oak::Shader> m_shaderCheap;
@@ -66,6 +68,8 @@ private:
     std::shared_ptr<Oak::Shader> m_shader;
     // Frames with padded rows are packed tightly here first.
     std::vector<std::uint8_t> m_packed;
+    // The last frame could not be loaded; said once until one loads again.
+    bool m_uploadFailed = false;
 };
 
 } // namespace Libretro

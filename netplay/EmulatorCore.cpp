@@ -68,7 +68,10 @@ void EmulatorCore::Awake()
     } else {
         OakUtils::LogWarning("The game screen started without a pending game; playing " + romPath);
     }
-    m_maxAllowedTick = m_serverStartTick + ALLOWED_TIME_MARGIN_TICKS;
+    // The start comes from the server: a wild one must not overflow the allowed time.
+    m_maxAllowedTick = m_serverStartTick > std::numeric_limits<std::int64_t>::max() - ALLOWED_TIME_MARGIN_TICKS
+                           ? std::numeric_limits<std::int64_t>::max()
+                           : m_serverStartTick + ALLOWED_TIME_MARGIN_TICKS;
     if (m_online && !StartOnline(*pending)) {
         return;
     }
@@ -358,10 +361,15 @@ std::int64_t EmulatorCore::ClockNow() const
 
 std::int32_t EmulatorCore::StepAt(std::int64_t tick) const
 {
-    double step = static_cast<double>(tick - m_serverStartTick) / static_cast<double>(TICKS_PER_SECOND) * FIXED_FPS;
-    // The start comes from the server: a wild one must not overflow the step.
-    return static_cast<std::int32_t>(std::clamp(step, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                                static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    // The start comes from the server: a wild one overflows neither the difference nor
+    // the step, and the step stays where adding offsets and margins to it cannot either.
+    double step = (static_cast<double>(tick) - static_cast<double>(m_serverStartTick)) / static_cast<double>(TICKS_PER_SECOND) * FIXED_FPS;
+    return static_cast<std::int32_t>(std::clamp(step, static_cast<double>(-MAX_STEP), static_cast<double>(MAX_STEP)));
+}
+
+bool EmulatorCore::ClockKnown() const
+{
+    return m_server->GetLastServerUpdate() > 0;
 }
 
 // States are kept for the last second behind the clock. While a client joining late
@@ -382,6 +390,11 @@ void EmulatorCore::OnlineUpdate()
     std::int32_t expected = GetExpectedStep();
     if (m_state < GameState::FRAME_CATCHUP) {
         // The server was silent too long: the game stops at once.
+        return;
+    }
+    if (!ClockKnown()) {
+        // Until the first heartbeat reply the room's clock is unknown: no step may run.
+        ++m_skippedFrames;
         return;
     }
     m_clientFrameOffset = m_currentStep - expected;
@@ -589,7 +602,8 @@ void EmulatorCore::RenderCallback(std::span<const std::uint8_t> screenData)
         return;
     }
     const Libretro::Screen& screen = m_core->Screen;
-    display->RenderCallback(screenData, screen.Width, screen.Height, screen.AspectRatio(), screen.PixelFormat, screen.Rotation());
+    display->RenderCallback(screenData, screen.Width, screen.Height, screen.DataPitch, screen.AspectRatio(), screen.PixelFormat,
+                            screen.Rotation());
 }
 
 void EmulatorCore::AudioCallback(std::span<const Libretro::AudioSample> samples)

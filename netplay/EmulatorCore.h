@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,9 @@ public:
     // How far the game's clock may run past the last sign of life from the server.
     static constexpr std::int64_t ALLOWED_TIME_MARGIN_TICKS = 30'000'000;
     static constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
+    // Steps are kept within this of 0, so that no offset, margin or catch-up target
+    // added to one overflows.
+    static constexpr std::int32_t MAX_STEP = std::numeric_limits<std::int32_t>::max() / 2;
     // Played when the game screen starts without a flow manager, during development.
     static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
 
@@ -151,6 +155,8 @@ private:
     void EnterOnlineGame();
     std::int64_t ClockNow() const;
     std::int32_t StepAt(std::int64_t tick) const;
+    // Whether a heartbeat reply has told this client the server's clock.
+    bool ClockKnown() const;
     std::int32_t SaveThreshold(std::int32_t expected) const;
     void CatchUp(std::int32_t expected);
     void BigCatchup(std::int32_t expected);

@@ -13,7 +13,7 @@ PACKAGES=(
   # window, input, audio, drawing, text and pictures
   libsdl2-dev libepoxy-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   # saved-state compression, networking, JSON, sorting
-  liblzf-dev libenet-dev libboost-dev libboost-system-dev libssl-dev ca-certificates
+  liblzf-dev zlib1g-dev libenet-dev libboost-dev libboost-system-dev libssl-dev ca-certificates
   nlohmann-json3-dev libicu-dev
   # GUI tests under a virtual display
   xvfb xauth libgl1-mesa-dri xdotool glslang-tools

@@ -103,10 +103,10 @@ void UploadAndDraw(benchmark::State& state)
     LocalSettings::Instance().SetIntProperty(LocalSettingType::SettingShader, shader);
     stage.Frame();
     // A new rotation alone does not lay the picture out again; make it.
-    stage.picture->RenderCallback(stage.frame, WIDTH, HEIGHT, 4.0f / 3.0f, Libretro::PixelFormat::XRGB8888, rotation);
+    stage.picture->RenderCallback(stage.frame, WIDTH, HEIGHT, WIDTH * 4, 4.0f / 3.0f, Libretro::PixelFormat::XRGB8888, rotation);
     stage.picture->RecalibrateScreen(WIDTH, HEIGHT, rotation, 4.0f / 3.0f);
     for (auto _ : state) {
-        stage.picture->RenderCallback(stage.frame, WIDTH, HEIGHT, 4.0f / 3.0f, Libretro::PixelFormat::XRGB8888, rotation);
+        stage.picture->RenderCallback(stage.frame, WIDTH, HEIGHT, WIDTH * 4, 4.0f / 3.0f, Libretro::PixelFormat::XRGB8888, rotation);
         stage.Frame();
     }
     state.SetLabel(stage.picture->GetShader()->Name());

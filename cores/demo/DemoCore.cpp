@@ -60,6 +60,9 @@ void DemoCore::SetEnvironment(retro_environment_t environment)
 
 std::optional<std::string> DemoCore::Option(const char* key) const
 {
+    if (std::optional<std::string> own = m_gameSettings.Get(key)) {
+        return own;
+    }
     retro_variable variable{key, nullptr};
     if (!Environment(RETRO_ENVIRONMENT_GET_VARIABLE, &variable) || !variable.value) {
         return std::nullopt;
@@ -104,6 +107,8 @@ bool DemoCore::Load(const retro_game_info* game)
     if (!game || (!game->data && game->size > 0)) {
         return false;
     }
+    std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(game->data), game->data ? game->size : 0);
+    m_gameSettings = DemoGameSettings::Read(bytes);
     bool rgb565 = Option(OPTION_PIXEL_FORMAT) == "rgb565";
     bool vertical = Option(OPTION_ORIENTATION) == "vertical";
     retro_pixel_format format = rgb565 ? RETRO_PIXEL_FORMAT_RGB565 : RETRO_PIXEL_FORMAT_XRGB8888;
@@ -117,7 +122,6 @@ bool DemoCore::Load(const retro_game_info* game)
     }
     m_stateSize = ReadStateSize();
     m_renderer.emplace(vertical, rgb565);
-    std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(game->data), game->data ? game->size : 0);
     m_game.emplace(m_renderer->FieldWidth(), m_renderer->FieldHeight(), DemoRandom::Hash(bytes), ReadHazardSpeed());
     m_sound = DemoSound();
     return true;
@@ -125,6 +129,7 @@ bool DemoCore::Load(const retro_game_info* game)
 
 void DemoCore::Unload()
 {
+    m_gameSettings = DemoGameSettings();
     m_game.reset();
     m_renderer.reset();
     m_sound = DemoSound();

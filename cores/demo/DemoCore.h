@@ -2,8 +2,10 @@
 
 // The demo core behind the libretro entry points: reads its options, loads a game file
 // as the seed of a DemoGame, runs it one frame at a time with the four joypads, and
-// saves it as a state of a fixed size padded with bytes derived from the game.
+// saves it as a state of a fixed size padded with bytes derived from the game. A game
+// file's own settings win over the frontend's options.
 #include "cores/demo/DemoGame.h"
+#include "cores/demo/DemoGameSettings.h"
 #include "cores/demo/DemoRenderer.h"
 #include "cores/demo/DemoSound.h"
 
@@ -44,6 +46,7 @@ public:
     bool Restore(const void* data, std::size_t size);
 
 private:
+    // The game's own setting, else the frontend's option.
     std::optional<std::string> Option(const char* key) const;
     bool Environment(unsigned command, void* data) const;
     DemoGame::HazardSpeed ReadHazardSpeed() const;
@@ -64,6 +67,7 @@ private:
     std::optional<DemoRenderer> m_renderer;
     std::optional<DemoGame> m_game;
     DemoSound m_sound;
+    DemoGameSettings m_gameSettings;
     std::array<std::int16_t, 2 * DemoSound::SAMPLES_PER_FRAME> m_samples{};
 };
 

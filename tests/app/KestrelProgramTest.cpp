@@ -29,9 +29,12 @@ TEST(KestrelProgram, HeadlessWithoutArcadeGamesItBootsIntoTheDemoGameAndStopsAft
     EXPECT_NE(result.out.find("30 frames"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("scenes: Loader, Boot, Game\n"), std::string::npos) << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "a one-line summary";
-    EXPECT_NE(result.err.find("Playing the demo game ("), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("The demo core plays the demo games in " + (data.Path() / "demo-roms").string() +
+                              " (no arcade core: Could not find the core library fbneo_libretro.so; searched: "),
+              std::string::npos)
+        << "where it looked and that the demo plays: " << result.err;
     EXPECT_NE(result.err.find("Rom FPS is set to 60"), std::string::npos) << result.err;
-    EXPECT_TRUE(std::filesystem::is_regular_file(data.Path() / "demo" / "kestrel_demo.kdemo"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(data.Path() / "demo-roms" / "gemrush.zip"));
 }
 
 TEST(KestrelProgram, WithAnArcadeCoreAndRomSetsItPlaysNoDemoUnlessAskedTo)
@@ -43,14 +46,37 @@ TEST(KestrelProgram, WithAnArcadeCoreAndRomSetsItPlaysNoDemoUnlessAskedTo)
     auto arcade = RunProgram(KESTREL_PROGRAM, arguments);
     EXPECT_EQ(arcade.status, 0) << arcade.err;
     EXPECT_NE(arcade.out.find("scenes: Loader, Boot\n"), std::string::npos) << arcade.out;
-    EXPECT_EQ(arcade.err.find("Playing the demo game"), std::string::npos) << arcade.err;
+    EXPECT_EQ(arcade.err.find("The demo core plays"), std::string::npos) << arcade.err;
     EXPECT_NE(arcade.err.find("\"ServerConnect\" cannot be loaded"), std::string::npos) << "the connection screen is next";
 
     arguments.push_back("--demo");
     auto demo = RunProgram(KESTREL_PROGRAM, arguments);
     EXPECT_EQ(demo.status, 0) << demo.err;
     EXPECT_NE(demo.out.find("scenes: Loader, Boot, Game\n"), std::string::npos) << demo.out;
-    EXPECT_NE(demo.err.find("Playing the demo game (asked for with --demo)"), std::string::npos) << demo.err;
+    EXPECT_NE(demo.err.find("The demo core plays the demo games in " + (data.Path() / "demo-roms").string() + " (asked for with --demo)"),
+              std::string::npos)
+        << demo.err;
+}
+
+TEST(KestrelProgram, ACoreAskedForThatIsNotThereIsAnErrorThatNamesTheFile)
+{
+    KestrelTest::TempFolder data;
+    std::string missing = (data.Path() / "fbneo_libretro.so").string();
+    struct Case {
+        std::vector<std::string> command;
+        std::string origin;
+    } cases[] = {
+        {{KESTREL_PROGRAM, "--headless", "--frames", "5", "--data-dir", data.Path().string(), "--core", missing}, "--core"},
+        {{"KESTREL_CORE=" + missing, KESTREL_PROGRAM, "--headless", "--frames", "5", "--data-dir", data.Path().string()}, "KESTREL_CORE"},
+        {{"KESTREL_CORE=" + missing, KESTREL_PROGRAM, "--headless", "--frames", "5", "--demo", "--data-dir", data.Path().string()},
+         "KESTREL_CORE"},
+    };
+    for (const Case& c : cases) {
+        auto result = RunProgram("/usr/bin/env", c.command);
+        EXPECT_EQ(result.status, 2) << c.origin;
+        EXPECT_EQ(result.err, "kestrel: Could not find the core library given by " + c.origin + "; searched: " + missing + "\n");
+        EXPECT_TRUE(result.out.empty()) << "no game was played: " << result.out;
+    }
 }
 
 TEST(KestrelProgram, RandomInputIsAnnouncedAndTheRunCompletes)

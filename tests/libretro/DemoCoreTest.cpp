@@ -1,3 +1,5 @@
+#include "catalogue/DemoCatalogue.h"
+#include "catalogue/ZipWriter.h"
 #include "cores/demo/DemoCoreLocation.h"
 #include "libretro/Core.h"
 #include "libretro/CoreLocator.h"
@@ -173,6 +175,48 @@ TEST_F(DemoCoreTest, TheGameFileSeedsTheGame)
     core.UnloadGame();
     core.LoadGame(std::vector<std::uint8_t>{});
     EXPECT_TRUE(core.IsGameLoaded()) << "any file, even an empty one";
+}
+
+TEST_F(DemoCoreTest, AGameArchiveCarriesSettingsThatWinOverTheOptions)
+{
+    ZipWriter withoutSettings;
+    withoutSettings.Add("README.txt", "kestrel_demo_orientation=vertical\n");
+    const DemoCatalogue::Game& prism = DemoCatalogue::Games()[2];
+    ASSERT_EQ(prism.orientation, "vertical");
+    std::vector<std::uint8_t> prismArchive = DemoCatalogue::Archive(prism);
+    std::vector<std::uint8_t> truncated(prismArchive.begin(), prismArchive.begin() + 40);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> game;
+        int rotation;
+    } cases[] = {
+        {"the archive's own vertical orientation", prismArchive, 1},
+        {"an archive without the settings member", withoutSettings.Finish(), 0},
+        {"a cut-off archive", truncated, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Libretro::Core fresh(Dirs());
+        fresh.Initialize();
+        fresh.Variables.Set("kestrel_demo_orientation", "horizontal");
+        fresh.LoadGame(c.game);
+        ASSERT_TRUE(fresh.IsGameLoaded());
+        EXPECT_EQ(fresh.Screen.rotation, c.rotation);
+    }
+}
+
+TEST_F(DemoCoreTest, TheDemoGamesPlayDifferentGames)
+{
+    std::set<std::uint64_t> games;
+    for (const DemoCatalogue::Game& game : DemoCatalogue::Games()) {
+        Libretro::Core fresh(Dirs());
+        fresh.Initialize();
+        fresh.LoadGame(DemoCatalogue::Archive(game));
+        ASSERT_TRUE(fresh.IsGameLoaded());
+        CoreDriver driver(fresh);
+        games.insert(driver.Run(5, CoreDriver::Hold(0)).back().picture);
+    }
+    EXPECT_EQ(games.size(), DemoCatalogue::Games().size());
 }
 
 TEST(DemoCoreLocation, TheBuildPutsItInCoresBesideTheProgramUnderItsLibraryName)

@@ -40,9 +40,9 @@ protected:
     void Show(int width, int height, PixelFormat format = PixelFormat::XRGB8888, int rotation = 0, float ratio = RATIO_4_3,
               std::uint8_t fill = 0x5A)
     {
-        std::size_t bytes = static_cast<std::size_t>(width) * height * (format == PixelFormat::XRGB8888 ? 4 : 2);
-        std::vector<std::uint8_t> frame(bytes, fill);
-        display->RenderCallback(frame, width, height, ratio, format, rotation);
+        int pitch = width * (format == PixelFormat::XRGB8888 ? 4 : 2);
+        std::vector<std::uint8_t> frame(static_cast<std::size_t>(pitch) * height, fill);
+        display->RenderCallback(frame, width, height, pitch, ratio, format, rotation);
     }
 
     void SetSetting(LocalSettingType setting, int value)
@@ -168,12 +168,44 @@ TEST_F(DisplayTest, OtherFormatsFallBackTo565AndRgb555FramesAreNotLoaded)
     EXPECT_EQ(Texture().UploadCount(), 0) << "a 555 frame keeps what the texture had";
 }
 
-TEST_F(DisplayTest, PaddedRowsArePackedTightly)
+TEST_F(DisplayTest, PaddedRowsArePackedTightlyByThePitchTheCoreGave)
 {
-    // Two rows of two 16-bit texels, each row padded to six bytes; the last row unpadded.
-    const std::vector<std::uint8_t> frame = {1, 2, 3, 4, 0xEE, 0xEE, 5, 6, 7, 8};
-    display->RenderCallback(frame, 2, 2, 1.0f, PixelFormat::RGB565, 0);
-    EXPECT_EQ(Texture().Texels(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // Three rows of two 16-bit texels; 0xEE marks padding.
+    struct Case {
+        const char* name;
+        int pitch;
+        std::vector<std::uint8_t> frame;
+    };
+    const Case cases[] = {
+        {"tight", 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"every row padded", 6, {1, 2, 3, 4, 0xEE, 0xEE, 5, 6, 7, 8, 0xEE, 0xEE, 9, 10, 11, 12, 0xEE, 0xEE}},
+        {"last row unpadded", 6, {1, 2, 3, 4, 0xEE, 0xEE, 5, 6, 7, 8, 0xEE, 0xEE, 9, 10, 11, 12}},
+        {"wide padding", 12, {1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                              0xEE, 0xEE, 0xEE, 9, 10, 11, 12, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display->RenderCallback(c.frame, 2, 3, c.pitch, 1.0f, PixelFormat::RGB565, 0);
+        EXPECT_EQ(Texture().Texels(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    }
+}
+
+TEST_F(DisplayTest, AFrameThatCannotBeLoadedIsLoggedOnceUntilOneLoads)
+{
+    Show(4, 4);
+    KestrelTest::LogCapture logs;
+    const std::vector<std::uint8_t> shortFrame(10, 1);
+    const std::vector<std::uint8_t> shortPadded(3 * 20 + 15, 1);
+    for (int i = 0; i < 3; ++i) {
+        display->RenderCallback(shortFrame, 4, 4, 16, 1.0f, PixelFormat::XRGB8888, 0);
+        display->RenderCallback(shortPadded, 4, 4, 20, 1.0f, PixelFormat::XRGB8888, 0);
+    }
+    EXPECT_EQ(logs.Count(Oak::LogLevel::Error, "could not be loaded into the picture's texture of 4x4"), 1);
+    EXPECT_EQ(Texture().Texels()[0], 0x5A) << "the picture stays as it was";
+    Show(4, 4, PixelFormat::XRGB8888, 0, RATIO_4_3, 7);
+    EXPECT_EQ(Texture().Texels()[0], 7);
+    display->RenderCallback(shortFrame, 4, 4, 16, 1.0f, PixelFormat::XRGB8888, 0);
+    EXPECT_EQ(logs.Count(Oak::LogLevel::Error, "could not be loaded"), 2) << "a new failure after a frame that loaded";
 }
 
 TEST_F(DisplayTest, AFrameOfNoSizeSkipsTheLayout)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -190,6 +191,55 @@ TEST_F(Online, AfterThreeSilentSecondsTheClockStandsStillAndEightSecondsLaterThe
     EXPECT_EQ(Flow().NextErrorDialogType, 1001);
     EXPECT_EQ(loads["ErrorMessageDialog"], 1);
     EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
+}
+
+TEST_F(Online, NoStepRunsBeforeTheFirstHeartbeatReplyAndThenItPlaysInStepWithTheRoom)
+{
+    link->frozenServerUpdate = 0;  // no reply yet
+    EmulatorCore& game = Join(100);
+    link->Deliver(LaunchData());
+    host.RunFrames(5);
+    EXPECT_EQ(game.GetActualStep(), 0) << "the room's clock is not known yet";
+    EXPECT_EQ(game.GetState(), GameState::FRAME_CATCHUP);
+
+    link->frozenServerUpdate.reset();
+    CountSteps(game);
+    for (int frame = 0; frame < 10; ++frame) {
+        int before = steps;
+        host.RunFrames(1);
+        EXPECT_LE(steps - before, EmulatorCore::MAX_RUNS_PER_FRAME + 1);
+        EXPECT_LE(game.GetActualStep(), game.GetExpectedStep()) << "never ahead of the room";
+    }
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+    EXPECT_EQ(game.SkippedFrames(), 5) << "only the frames before the reply";
+}
+
+TEST_F(Online, AWildRoomStartGivesStepsThatNothingOverflows)
+{
+    struct Case {
+        std::int64_t start;
+        std::int32_t expected;
+    };
+    for (Case c : {Case{std::numeric_limits<std::int64_t>::min(), EmulatorCore::MAX_STEP},
+                   Case{std::numeric_limits<std::int64_t>::max(), -EmulatorCore::MAX_STEP}}) {
+        Kestrel::JoinRoomSuccess joined;
+        joined.romName = "demo";
+        joined.playerSlots = {OTHER, -1};
+        joined.hostClientID = OTHER;
+        Flow().QueuePendingOnlineGame(joined, rom.string(), c.start);
+        Flow().RequestFlowState(FlowState::Game);
+        host.RunFrames(2);
+        EmulatorCore& game = Game();
+        link->Deliver(LaunchData());
+        CountSteps(game);
+        host.RunFrames(3);
+        EXPECT_EQ(game.GetExpectedStep(), c.expected);
+        EXPECT_LE(steps, 3 * (EmulatorCore::MAX_RUNS_PER_FRAME + 1));
+        EXPECT_LE(game.GetActualStep(), std::max(game.GetExpectedStep(), 0));
+        Flow().RequestFlowState(FlowState::Menu);
+        host.RunFrames(2);
+        steps = 0;
+    }
 }
 
 TEST_F(Online, ASilentServerDoesNotEndAGameThatIsStillCatchingUp)

@@ -52,7 +52,8 @@ protected:
             lastFrame.assign(data.begin(), data.end());
             if (m_display) {
                 const Libretro::Screen& screen = core.Screen;
-                m_display->RenderCallback(data, screen.Width, screen.Height, screen.AspectRatio(), screen.PixelFormat, screen.Rotation());
+                m_display->RenderCallback(data, screen.Width, screen.Height, screen.DataPitch, screen.AspectRatio(), screen.PixelFormat,
+                                          screen.Rotation());
             }
         });
         core.Audio.Attach(this, [this](std::span<const Libretro::AudioSample> samples) {
