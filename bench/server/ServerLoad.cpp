@@ -87,7 +87,8 @@ int main(int argc, char** argv)
     enet_initialize();
     KestrelTest::ChildProcess server(KESTREL_SERVER_PROGRAM,
         {"--bind", "127.0.0.1", "--udp-port", "0", "--ws-port", "0", "--max-clients",
-            std::to_string(2 * settings.rooms), "--max-rooms", std::to_string(settings.rooms)});
+            std::to_string(2 * settings.rooms), "--max-connections-per-address", std::to_string(2 * settings.rooms),
+            "--max-rooms", std::to_string(settings.rooms)});
     unsigned udpPort = 0;
     std::string line = server.WaitForLine("kestrel-server: listening on udp ", std::chrono::seconds(60));
     if (std::sscanf(line.c_str(), "kestrel-server: listening on udp %u", &udpPort) != 1) {
