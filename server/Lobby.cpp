@@ -604,6 +604,8 @@ void Lobby::Deny(Client& client, std::uint8_t answer)
 
 void Lobby::Forget(Client& client)
 {
+    // A connection that is gone has no limits to lower.
+    client.SetMaySendRestoreFrame(false);
     LeaveRoom(client);
     m_clients.erase(client.Connection());
 }

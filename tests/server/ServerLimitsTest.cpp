@@ -114,6 +114,11 @@ TEST(ServerConnectionLimits, OneAddressGetsItsShareOverBothTransportsHandshakesI
 
 TEST(ServerConnectionLimits, WhenFileDescriptorsRunOutTheServerWaitsAndThenAcceptsAgain)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime needs descriptors of its own to check memory (it takes a
+    // pipe), and reports false errors once there are none.
+    GTEST_SKIP() << "not with the sanitizers";
+#endif
     ChildProcess server("/usr/bin/prlimit", {"--nofile=48", KESTREL_SERVER_PROGRAM, "--bind", "127.0.0.1",
         "--udp-port", "0", "--ws-port", "0", "--max-connections-per-address", "100"});
     std::string line = server.WaitForLine("kestrel-server: listening on udp", std::chrono::seconds(60));
