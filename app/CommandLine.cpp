@@ -29,6 +29,8 @@ const std::vector<OptionSpec>& Options()
     static const std::vector<OptionSpec> options = {
         {"--headless", "", "run without a window, sound or devices",
          [](LaunchOptions& o, std::string_view) { o.headless = true; return std::string(); }},
+        {"--fast", "", "run frames as fast as they go, not 60 a second (for timing)",
+         [](LaunchOptions& o, std::string_view) { o.fast = true; return std::string(); }},
         {"--core", "PATH", "play with the core library at PATH",
          [](LaunchOptions& o, std::string_view value) {
              if (value.empty()) {

@@ -145,7 +145,9 @@ int KestrelApp::Run(const LaunchOptions& options)
         std::fprintf(stderr, "kestrel: %s\n", error.what());
         return 1;
     }
-    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
+    Oak::EngineOptions engineOptions;
+    engineOptions.paced = !options.fast;
+    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>(), engineOptions);
     SceneRegistry::RegisterAll(engine.Scenes());
     if (source.demo) {
         PrepareDemo(source, engine.Scenes());

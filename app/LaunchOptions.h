@@ -7,6 +7,8 @@
 // What the command line asks the client to do.
 struct LaunchOptions {
     bool headless = false;
+    // Run frames one after the other as fast as they go, not 60 a second.
+    bool fast = false;
     // The core library to play with, instead of the one the core locator would find.
     std::optional<std::filesystem::path> corePath;
     // Stop after this many frames; run until quit when absent.

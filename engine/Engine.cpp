@@ -11,7 +11,7 @@ namespace Oak {
 Engine* Engine::s_current = nullptr;
 
 Engine::Engine(std::unique_ptr<Backend> backend, std::shared_ptr<Clock> clock, EngineOptions options)
-    : m_clock(std::move(clock)), m_backend(std::move(backend)), m_registry(m_routines), m_scenes(m_registry), m_pool(options.workerThreads)
+    : m_clock(std::move(clock)), m_backend(std::move(backend)), m_registry(m_routines), m_scenes(m_registry), m_pool(options.workerThreads), m_paced(options.paced)
 {
     if (s_current) {
         throw std::logic_error("Only one engine can run at a time");
@@ -58,7 +58,7 @@ void Engine::RunFrame()
         Time::SkipFrame();
         return;
     }
-    Time::BeginFrame();
+    Time::BeginFrame(m_paced ? std::nullopt : FramePeriod());
     m_scenes.ProcessRequests();
     m_registry.StartPending();
     m_registry.UpdateAll();
@@ -77,14 +77,13 @@ std::int64_t Engine::Run(std::optional<std::int64_t> maxFrames)
     while (!m_quit && (!maxFrames || frames < *maxFrames)) {
         RunFrame();
         ++frames;
-        int rate = Application::TargetFrameRate();
-        if (rate <= 0) {
+        std::optional<Clock::Duration> period = FramePeriod();
+        if (!period || !m_paced) {
             continue;
         }
-        Clock::Duration period = std::chrono::duration_cast<Clock::Duration>(std::chrono::seconds(1)) / rate;
-        nextFrameAt += period;
+        nextFrameAt += *period;
         Clock::Duration now = m_clock->Now();
-        if (nextFrameAt + period < now) {
+        if (nextFrameAt + *period < now) {
             // Far behind (a stall, a debugger): start pacing afresh rather than rush.
             nextFrameAt = now;
         } else {
@@ -111,6 +110,15 @@ void Engine::SetFocus(bool focused)
     }
     Application::SetFocused(focused);
     m_registry.NotifyFocus(focused);
+}
+
+std::optional<Clock::Duration> Engine::FramePeriod()
+{
+    int rate = Application::TargetFrameRate();
+    if (rate <= 0) {
+        return std::nullopt;
+    }
+    return std::chrono::duration_cast<Clock::Duration>(std::chrono::seconds(1)) / rate;
 }
 
 bool Engine::IsPaused() const

@@ -18,6 +18,10 @@ namespace Oak {
 
 struct EngineOptions {
     std::size_t workerThreads = 2;
+    // False: Run goes from one frame to the next at once, for timing the program as a
+    // whole (a window's vsync may still hold it to the display's rate), and each frame
+    // moves game time on by one period of the target frame rate, as a paced one would.
+    bool paced = true;
 };
 
 // The platform layer's frame loop. One engine runs at a time and is reached through
@@ -44,7 +48,8 @@ public:
     Clock& GetClock() { return *m_clock; }
 
     void RunFrame();
-    // Runs frames paced to the target frame rate until Quit, or until `maxFrames` have run.
+    // Runs frames paced to the target frame rate (unless the options said not to) until
+    // Quit, or until `maxFrames` have run.
     // Returns the number of frames run.
     std::int64_t Run(std::optional<std::int64_t> maxFrames = std::nullopt);
 
@@ -56,6 +61,8 @@ private:
     void Dispatch(const PlatformEvent& event);
     void SetFocus(bool focused);
     bool IsPaused() const;
+    // The target frame rate's period, or none when it has no rate.
+    static std::optional<Clock::Duration> FramePeriod();
 
     static Engine* s_current;
 
@@ -66,6 +73,7 @@ private:
     SceneManager m_scenes;
     Input m_input;
     ThreadPool m_pool;
+    bool m_paced;
     std::vector<PlatformEvent> m_events;
     std::atomic<bool> m_quit{false};
 };

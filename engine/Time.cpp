@@ -79,10 +79,10 @@ void Time::Stop()
     s_state = TimeState{};
 }
 
-void Time::BeginFrame()
+void Time::BeginFrame(std::optional<Clock::Duration> fixedDelta)
 {
     Duration now = s_state.clock->Now();
-    s_state.delta = std::min(now - s_state.lastFrameAt, MAXIMUM_DELTA_TIME);
+    s_state.delta = fixedDelta ? *fixedDelta : std::min(now - s_state.lastFrameAt, MAXIMUM_DELTA_TIME);
     s_state.lastFrameAt = now;
     s_state.gameTime += s_state.delta;
     double delta = Seconds(s_state.delta);

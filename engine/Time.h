@@ -3,6 +3,7 @@
 #include "engine/Clock.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Oak {
 
@@ -36,7 +37,9 @@ private:
 
     static void Start(Clock& clock);
     static void Stop();
-    static void BeginFrame();
+    // `fixedDelta`: the frame's step of game time, instead of the real time since the last
+    // frame (for frames run one after the other unpaced).
+    static void BeginFrame(std::optional<Clock::Duration> fixedDelta = std::nullopt);
     // A frame in which the game is paused (no focus): only real time moves on.
     static void SkipFrame();
 };

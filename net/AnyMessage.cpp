@@ -1,26 +1,39 @@
 #include "net/AnyMessage.h"
 
+#include <array>
+
 namespace Kestrel {
 
 namespace {
 
-// Decodes `bytes` as the alternative whose identifier is `id`; false when no alternative
-// with fields has that identifier.
-template <class... Messages>
-bool DecodeAs(std::uint8_t id, std::span<const std::uint8_t> bytes, std::optional<AnyMessage>& result,
-    std::variant<BareMessage, Messages...>*)
+using Decode = std::optional<AnyMessage> (*)(std::span<const std::uint8_t> bytes);
+
+template <class Message>
+std::optional<AnyMessage> DecodeAs(std::span<const std::uint8_t> bytes)
 {
-    auto tryOne = [&]<class Message>(Message*) {
-        if (id != Message::MESSAGE_ID) {
-            return false;
-        }
-        if (auto message = Message::FromBytes(bytes)) {
-            result.emplace(std::move(*message));
-        }
-        return true;
-    };
-    return (tryOne(static_cast<Messages*>(nullptr)) || ...);
+    if (auto message = Message::FromBytes(bytes)) {
+        return AnyMessage(std::in_place_type<Message>, std::move(*message));
+    }
+    return std::nullopt;
 }
+
+std::optional<AnyMessage> DecodeBare(std::span<const std::uint8_t> bytes)
+{
+    return AnyMessage(BareMessage{bytes[0]});
+}
+
+// One decoder per identifier, so that a message costs one look-up whichever it is: the
+// alternative with fields that has the identifier, else the bare message.
+template <class... Messages>
+constexpr std::array<Decode, std::size_t(ID::InputSync) + 1> MakeDecoders(std::variant<BareMessage, Messages...>*)
+{
+    std::array<Decode, std::size_t(ID::InputSync) + 1> decoders{};
+    decoders.fill(&DecodeBare);
+    ((decoders[Messages::MESSAGE_ID] = &DecodeAs<Messages>), ...);
+    return decoders;
+}
+
+constexpr auto DECODERS = MakeDecoders(static_cast<AnyMessage*>(nullptr));
 
 } // namespace
 
@@ -29,11 +42,7 @@ std::optional<AnyMessage> DecodeMessage(std::span<const std::uint8_t> bytes)
     if (bytes.empty() || !ID::IsKnown(bytes[0])) {
         return std::nullopt;
     }
-    std::optional<AnyMessage> result;
-    if (!DecodeAs(bytes[0], bytes, result, static_cast<AnyMessage*>(nullptr))) {
-        result.emplace(BareMessage{bytes[0]});
-    }
-    return result;
+    return DECODERS[bytes[0]](bytes);
 }
 
 std::vector<std::uint8_t> EncodeMessage(const AnyMessage& message)

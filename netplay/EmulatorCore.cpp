@@ -289,6 +289,11 @@ void EmulatorCore::RunFrame(std::int32_t& frameCounter, bool render, bool audio)
         m_core->Serialize(frame.m_data);
         m_rollbackBuffer->PushFrame(frame);
     }
+    RunStep(frameCounter, render, audio);
+}
+
+void EmulatorCore::RunStep(std::int32_t& frameCounter, bool render, bool audio)
+{
     m_renderEnabled = render;
     m_audioEnabled = audio;
     m_core->ConfigureOutputCallbacks(render, audio);
@@ -466,13 +471,14 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
     if (!saved) {
         return;
     }
-    // Replaying saves that step's state again, into another buffer: take what is needed first.
     std::int32_t counter = saved->m_step;
     if (!m_core->Unserialize(saved->m_data)) {
         OakUtils::LogError("The core refused the saved state of step " + std::to_string(counter));
         RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::UnableToRollbackToRequiredFrame));
         return;
     }
+    // The state just loaded is the one kept for this step: it stays, and is not saved again.
+    RunStep(counter, false, false);
     while (counter < startingStep) {
         RunFrame(counter, false, false);
     }

@@ -148,6 +148,8 @@ private:
     void AttachCallbacks();
     void DetachCallbacks();
     void OfflineUpdate();
+    // RunFrame without saving the state first.
+    void RunStep(std::int32_t& frameCounter, bool render, bool audio);
     void UpdateDebugOverlay();
     void ShowTouchGroup(bool show);
     void FailedToLoad();

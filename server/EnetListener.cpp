@@ -221,6 +221,7 @@ void EnetListener::ServiceHost()
     // then taken one by one without another round each.
     ENetEvent event;
     int result = enet_host_service(m_host, &event, 0);
+    m_roundTime = std::chrono::steady_clock::now();
     while (result > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
@@ -276,6 +277,7 @@ void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
     event.kind = NetEvent::Kind::Message;
     event.connection = ConnectionOf(peer);
     event.bytes.assign(packet.data, packet.data + packet.dataLength);
+    event.arrivedAt = m_roundTime;
     m_gathered.push_back(std::move(event));
 }
 

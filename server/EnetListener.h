@@ -100,6 +100,8 @@ private:
     std::vector<PeerState> m_peerStates;
     std::vector<ENetPeer*> m_oversized;
     std::vector<NetEvent> m_gathered;
+    // When the present round took its datagrams from the socket.
+    std::chrono::steady_clock::time_point m_roundTime;
     ProbeResponder m_probes;
     std::thread m_thread;
 

@@ -79,14 +79,18 @@ void Lobby::Connect(ConnectionId connection, std::string origin, bool keyAccepte
 
 void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes)
 {
+    Receive(connection, bytes, m_clock.SteadyNow());
+}
+
+void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes, ServerClock::Steady arrivedAt)
+{
     Client* client = Find(connection);
     if (!client) {
         return;
     }
     ++m_counters.messagesIn;
-    auto now = m_clock.SteadyNow();
-    client->Heard(now);
-    if (!client->TakeMessageToken(now)) {
+    client->Heard(m_clock.SteadyNow());
+    if (!client->TakeMessageToken(arrivedAt)) {
         return Bad(*client, "a message over the rate");
     }
     if (bytes.empty()) {

@@ -61,6 +61,11 @@ public:
 
     // A transport connection opened; `keyAccepted` is false when its connection key was wrong.
     void Connect(ConnectionId connection, std::string origin, bool keyAccepted);
+    // A message that arrived at `arrivedAt`: its sender's rate is counted by arrival, so a
+    // server that falls behind and then handles a backlog at once does not take honest
+    // clients for flooders.
+    void Receive(ConnectionId connection, std::span<const std::uint8_t> message, ServerClock::Steady arrivedAt);
+    // A message that arrives now.
     void Receive(ConnectionId connection, std::span<const std::uint8_t> message);
     // The transport refused a message too large for it; counted as an oversized one.
     void ReceiveOversized(ConnectionId connection);

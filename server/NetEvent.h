@@ -3,6 +3,7 @@
 #include "engine/ThreadSafeQueue.h"
 #include "server/Outbox.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ struct NetEvent {
     std::string origin;
     // Opened: false when the transport's connection key was wrong.
     bool keyAccepted = true;
-    // Message: the whole message.
+    // Message: the whole message, and when the listener took it from the network, which
+    // is what its sender's message rate counts (not when the lobby gets to it).
     std::vector<std::uint8_t> bytes;
+    std::chrono::steady_clock::time_point arrivedAt{};
 };
 
 // Events travel in batches: a listener hands over what one round of its work gathered.

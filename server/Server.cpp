@@ -100,7 +100,7 @@ void Server::Handle(NetEvent& event)
         m_lobby.Connect(event.connection, std::move(event.origin), event.keyAccepted);
         break;
     case NetEvent::Kind::Message:
-        m_lobby.Receive(event.connection, event.bytes);
+        m_lobby.Receive(event.connection, event.bytes, event.arrivedAt);
         break;
     case NetEvent::Kind::Oversized:
         m_lobby.ReceiveOversized(event.connection);

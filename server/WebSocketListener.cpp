@@ -133,6 +133,7 @@ void WebSocketListener::SessionReceived(ConnectionId connection, std::vector<std
     event.kind = NetEvent::Kind::Message;
     event.connection = connection;
     event.bytes = std::move(message);
+    event.arrivedAt = std::chrono::steady_clock::now();
     m_events.Push({std::move(event)});
 }
 

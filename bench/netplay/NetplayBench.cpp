@@ -2,7 +2,8 @@
 // iteration so that both see the same machine at the same moment: a displayed frame of
 // the game screen (the engine's frame with one step, its state saved) against one
 // retro_run and one retro_serialize of a private copy of the same core; and replays of
-// 8 and 60 steps against the same number of bare saves and runs after one load.
+// 8 and 60 steps against the same number of bare saves and runs after one load, and
+// against one bare step.
 #include "bench/libretro/BareCore.h"
 #include "tests/netplay/OnlineHarness.h"
 #include "tests/support/TempFolder.h"
@@ -77,9 +78,14 @@ void Replay(benchmark::State& state, std::int32_t steps)
     EmulatorCore& game = side.harness.Game();
     std::int32_t now = game.GetActualStep();
     Clock::duration bare{};
+    Clock::duration bareStep{};
     Clock::duration replay{};
     for (auto _ : state) {
+        Clock::time_point stepStart = Clock::now();
+        side.bare.Serialize(side.state);
+        side.bare.Run();
         Clock::time_point start = Clock::now();
+        bareStep += start - stepStart;
         side.bare.Unserialize(side.state);
         for (std::int32_t i = 0; i < steps; ++i) {
             side.bare.Serialize(side.state);
@@ -92,6 +98,9 @@ void Replay(benchmark::State& state, std::int32_t steps)
     }
     Report(state, bare, replay, "replay_ns");
     state.counters["replay_ns_per_step"] = PerIteration(replay, state) / steps;
+    // The replay in bare steps (a save and a run): a replay of n steps that loads once
+    // and saves again only the steps after the first costs about n of them.
+    state.counters["to_bare_step"] = PerIteration(replay, state) / PerIteration(bareStep, state);
 }
 
 } // namespace

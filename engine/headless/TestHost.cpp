@@ -34,7 +34,7 @@ TestHost::TestHost(Options options)
     auto backend = std::make_unique<HeadlessBackend>();
     m_backend = backend.get();
     m_backend->SetEventSource([this](std::int64_t frame, std::vector<PlatformEvent>& events) { m_script.EventsFor(frame, events); });
-    m_engine = std::make_unique<Engine>(std::move(backend), m_clock, EngineOptions{options.workerThreads});
+    m_engine = std::make_unique<Engine>(std::move(backend), m_clock, EngineOptions{options.workerThreads, options.paced});
 }
 
 TestHost::~TestHost()

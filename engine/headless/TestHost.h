@@ -24,6 +24,7 @@ public:
         // A fresh temporary folder when not given.
         std::optional<std::filesystem::path> dataDir;
         std::size_t workerThreads = 2;
+        bool paced = true;
     };
 
     TestHost();

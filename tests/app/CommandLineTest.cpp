@@ -30,6 +30,8 @@ TEST(CommandLine, ReadsEachOptionInBothSpellings)
     EXPECT_TRUE(Parse({"--random-input"}).options.randomInput);
     EXPECT_FALSE(Parse({"--headless"}).options.randomInput);
     EXPECT_TRUE(Parse({"--demo"}).options.demo);
+    EXPECT_TRUE(Parse({"--headless", "--fast"}).options.fast);
+    EXPECT_FALSE(Parse({"--headless"}).options.fast);
     EXPECT_FALSE(Parse({"--headless"}).options.demo);
     EXPECT_FALSE(Parse({}).options.frames);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -86,6 +87,18 @@ TEST(KestrelProgram, RandomInputIsAnnouncedAndTheRunCompletes)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("Random presses replace all input"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("5 frames"), std::string::npos) << result.out;
+}
+
+TEST(KestrelProgram, FastRunsTheFramesWithoutPacingThemToSixtyASecond)
+{
+    KestrelTest::TempFolder data;
+    auto result = RunProgram(KESTREL_PROGRAM, {"--headless", "--fast", "--frames", "240", "--data-dir", data.Path().string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(result.out.c_str(), "kestrel %*s %*d frames in %lf s", &seconds), 1) << result.out;
+    // Paced, 240 frames take four seconds at the least.
+    EXPECT_LT(seconds, 4.0) << result.out;
+    EXPECT_NE(result.out.find("scenes: Loader, Boot, Game\n"), std::string::npos) << result.out;
 }
 
 TEST(KestrelProgram, ABadCommandLineExitsWithStatusTwoAndSaysWhy)

@@ -49,6 +49,20 @@ TEST(Time, ARunnerPacesFramesToTheTargetRateOnItsClock)
     EXPECT_EQ(host.GetClock().Now() - before, 200ms);
 }
 
+TEST(Time, AnUnpacedRunnerGoesFromFrameToFrameWithoutWaiting)
+{
+    TestHost::Options options;
+    options.paced = false;
+    TestHost host(options);
+    Application::SetTargetFrameRate(50);
+    Clock::Duration before = host.GetClock().Now();
+    EXPECT_EQ(host.GetEngine().Run(10), 10);
+    EXPECT_EQ(host.GetClock().Now() - before, Clock::Duration::zero());
+    // Game time moves as in a paced run, so waits in game time take as many frames.
+    EXPECT_EQ(Time::GameTimeExact(), 200ms);
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.02f);
+}
+
 TEST(Time, TheUtcClockIsTheWallClockAtTheStartMovedOnByTheEngineClock)
 {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;

@@ -19,7 +19,8 @@ constexpr std::int32_t REPLAY = 8;
 // The demo core allocates inside its own run and save, as many times as the state it
 // works on asks for. So each measurement of the frame loop is set against the core's
 // library doing its own part alone, called directly, from the same state: a save and a
-// run for each step, and a load for a replay. What the frame loop and the core host add
+// run for each step, and for a replay a load and then a run and a save for each step
+// but the first, whose state is the one loaded. What the frame loop and the core host add
 // beyond that must be nothing.
 class StepAllocation : public KestrelTest::OnlineFixture {
 protected:
@@ -43,7 +44,10 @@ protected:
                 unserialize(from.data(), from.size());
             }
             for (int i = 0; i < steps; ++i) {
-                serialize(state.data(), state.size());
+                // A replay's first step starts from the state it loaded, kept already.
+                if (!load || i > 0) {
+                    serialize(state.data(), state.size());
+                }
                 run();
             }
         });

@@ -111,6 +111,41 @@ TEST_F(LobbyRobustness, MessagesOverTheRateAreDroppedAndCountAsBad)
     EXPECT_TRUE(IsClosed(ann));
 }
 
+// A server that fell behind handles a backlog at once: what counts against a client's
+// rate is when each message arrived.
+TEST_F(LobbyRobustness, TheMessageRateCountsArrivalsNotWhenTheLobbyGetsToThem)
+{
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds apart;
+        int answered;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"sent at the rate, handled ten seconds late", std::chrono::milliseconds(100), 100, false},
+        {"all arrived at once", std::chrono::milliseconds(0), 20, true},
+    };
+    for (const Case& c : cases) {
+        LobbyLimits limits;
+        limits.messageRate = 10;
+        limits.maxBadMessages = 5;
+        Restart(limits);
+        auto ann = Introduced();
+        auto sentFrom = m_clock.SteadyNow() + std::chrono::seconds(2);
+        m_clock.Advance(std::chrono::seconds(12));
+        for (int i = 0; i < 100 && !IsClosed(ann); ++i) {
+            m_lobby->Receive(ann, HeartBeat{{}, i, 0}.Encode(), sentFrom + i * c.apart);
+        }
+        int answered = 0;
+        while (!m_outbox.m_sent[ann].empty()) {
+            Expect<HeartBeatReply>(ann);
+            ++answered;
+        }
+        EXPECT_EQ(answered, c.answered) << c.what;
+        EXPECT_EQ(IsClosed(ann), c.closed) << c.what;
+    }
+}
+
 TEST_F(LobbyRobustness, ConnectionsBeyondTheClientLimitAreClosedAtOnce)
 {
     LobbyLimits limits;
