@@ -151,7 +151,7 @@ std::uint16_t OakInputManager::DrawRandomInput()
     }
     word |= If(Draw(RANDOM_START_CHANCE), ELibRetroChannel::Start);
     word |= If(Draw(RANDOM_START_CHANCE), ELibRetroChannel::Select);
-    return word;
+    return static_cast<std::uint16_t>(word & s_randomButtons.load());
 }
 
 bool OakInputManager::Draw(int chance)

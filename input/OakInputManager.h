@@ -43,6 +43,9 @@ public:
     void SetRandomInput(bool randomInput) { m_randomInput = randomInput; }
     // Turns the switch on for every manager, as the command line does for soak tests.
     static void ForceRandomInput(bool randomInput) { s_forceRandomInput = randomInput; }
+    // Only these bits of the random words are kept (all by default): a core whose
+    // buttons keep state outside its saved state can be played with the others alone.
+    static void SetRandomButtons(std::uint16_t buttons) { s_randomButtons = buttons; }
     bool IsRandomInput() const { return m_randomInput || s_forceRandomInput; }
 
 protected:
@@ -68,5 +71,6 @@ private:
     std::uint16_t m_previousInput = 0;
     bool m_randomInput = false;
     static inline std::atomic<bool> s_forceRandomInput{false};
+    static inline std::atomic<std::uint16_t> s_randomButtons{0xFFFF};
     std::mt19937 m_random{std::random_device{}()};
 };

@@ -254,6 +254,10 @@ void Core::LoadPrepared(std::vector<std::uint8_t> data, const std::string& path)
     }
     HandleAVInfo(info, false);
     gameLoaded = true;
+    // As front ends do: some cores read no input from a port until a joypad is plugged in.
+    for (std::uint32_t port = 0; port < JOYPAD_PORTS; ++port) {
+        SetDevice(port, DeviceType::Joypad);
+    }
 }
 
 void Core::RequireGame(const char* message) const

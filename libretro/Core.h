@@ -43,6 +43,9 @@ public:
     bool IsInitialized() const { return initialized; }
     bool IsGameLoaded() const { return gameLoaded; }
 
+    // A loaded game gets a joypad plugged into each of these ports, one per player slot.
+    static constexpr std::uint32_t JOYPAD_PORTS = 4;
+
     // Never fails: a missing file, a load the core refuses or a game already loaded
     // leave IsGameLoaded() as it was.
     void LoadGame(const std::filesystem::path& filename);

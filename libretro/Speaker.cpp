@@ -4,6 +4,8 @@
 #include "shell/EventManager.h"
 #include "shell/LocalSettings.h"
 
+#include <cmath>
+
 namespace Libretro {
 
 namespace {
@@ -17,7 +19,13 @@ bool MuteSetting()
 
 float Speaker::ExpectedPitch(double sampleRate, double fps, int deviceRate)
 {
-    return static_cast<float>(sampleRate / deviceRate * (60.0 / fps));
+    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || deviceRate <= 0) {
+        return 1.0f;
+    }
+    // A core that gives no frame rate is taken at the loop's: one core frame a step.
+    double frameRate = fps > 0.0 && std::isfinite(fps) ? fps : 60.0;
+    auto pitch = static_cast<float>(sampleRate / deviceRate * (60.0 / frameRate));
+    return std::isfinite(pitch) && pitch > 0.0f ? pitch : 1.0f;
 }
 
 void Speaker::Awake()

@@ -107,7 +107,7 @@ bool EmulatorCore::StartOnline(const PendingGameInformation& game)
     }
     if (!m_server->Exists()) {
         OakUtils::LogError("An online game needs a connection to the server");
-        FailedToLoad();
+        ShowErrorDialog(ClientErrorType::LostConnectionToServer);
         return false;
     }
     m_session = std::make_unique<SessionData>(m_server, game.m_playerSlots, game.m_numSpectators, game.m_hostClientID);
@@ -139,8 +139,13 @@ bool EmulatorCore::CreateCore(const Libretro::LibretroDirs& dirs)
 void EmulatorCore::FailedToLoad()
 {
     OakUtils::LogError("The game " + m_romName + " did not load");
+    ShowErrorDialog(ClientErrorType::FailedToLoadRom);
+}
+
+void EmulatorCore::ShowErrorDialog(ClientErrorType error)
+{
     if (GameFlowManager* flow = GameFlowManager::Instance()) {
-        flow->TriggerErrorMessageDialog(static_cast<std::int32_t>(ClientErrorType::FailedToLoadRom));
+        flow->TriggerErrorMessageDialog(static_cast<std::int32_t>(error));
     }
 }
 
@@ -202,7 +207,7 @@ void EmulatorCore::SetState(GameState newState)
         }
         break;
     case GameState::REMOTE_DATA_SYNC:
-        SendToServer(Kestrel::ID::RequestLaunchData);
+        RequestLaunchData();
         break;
     case GameState::INACTIVE:
         break;
@@ -254,6 +259,9 @@ void EmulatorCore::Update()
     case GameState::REMOTE_DATA_SYNC:
         if (m_restoreReady) {
             ApplyLaunchData();
+        } else if (ClockNow() - m_launchDataAskedAt > LAUNCH_DATA_WAIT_TICKS) {
+            OakUtils::LogWarning("No launch data came in " + std::to_string(LAUNCH_DATA_WAIT_TICKS / TICKS_PER_SECOND) + " s");
+            LaunchDataLost();
         }
         break;
     case GameState::INACTIVE:
@@ -284,10 +292,7 @@ void EmulatorCore::OfflineUpdate()
 void EmulatorCore::RunFrame(std::int32_t& frameCounter, bool render, bool audio)
 {
     if (m_online && m_rollbackBuffer->RequiresRollback(frameCounter)) {
-        Kestrel::RollbackFrameData& frame = m_rollbackBuffer->GetFrame();
-        frame.m_step = frameCounter;
-        m_core->Serialize(frame.m_data);
-        m_rollbackBuffer->PushFrame(frame);
+        SaveState(frameCounter);
     }
     RunStep(frameCounter, render, audio);
 }
@@ -303,6 +308,37 @@ void EmulatorCore::RunStep(std::int32_t& frameCounter, bool render, bool audio)
         m_stepObserver(frameCounter);
     }
     ++frameCounter;
+}
+
+void EmulatorCore::SaveState(std::int32_t step)
+{
+    Kestrel::RollbackFrameData& frame = m_rollbackBuffer->GetFrame();
+    frame.m_step = step;
+    if (m_core->Serialize(frame.m_data)) {
+        m_rollbackBuffer->PushFrame(frame);
+        return;
+    }
+    // What the entry holds is an older state: it must never pass for this step's.
+    m_rollbackBuffer->DiscardFrame(frame);
+    if (!m_saveFailed) {
+        OakUtils::LogError("The core could not save its state of step " + std::to_string(step) + " into " + std::to_string(m_serialSize) +
+                           " bytes; it asks for " + std::to_string(m_core->GetSerializationSize()));
+        m_saveFailed = true;
+    }
+}
+
+// A core whose state has grown gets buffers of the new size, once, between frames. The
+// states kept so far are of the old size and go with the old buffers.
+void EmulatorCore::FitStateBuffers()
+{
+    auto size = static_cast<std::int32_t>(m_core->GetSerializationSize());
+    if (size <= m_serialSize) {
+        return;
+    }
+    OakUtils::LogWarning("The core's saved state grew from " + std::to_string(m_serialSize) + " to " + std::to_string(size) + " bytes");
+    m_serialSize = size;
+    m_rollbackBuffer = std::make_unique<Kestrel::RollbackBuffer>(static_cast<std::size_t>(m_serialSize));
+    m_saveFailed = false;
 }
 
 void EmulatorCore::AdvanceToStep(std::int32_t newStep, bool render, bool audio)
@@ -401,6 +437,9 @@ void EmulatorCore::OnlineUpdate()
         // Until the first heartbeat reply the room's clock is unknown: no step may run.
         ++m_skippedFrames;
         return;
+    }
+    if (m_saveFailed) {
+        FitStateBuffers();
     }
     m_clientFrameOffset = m_currentStep - expected;
     m_rollbackBuffer->SetSaveThreshold(SaveThreshold(expected));
@@ -514,11 +553,31 @@ void EmulatorCore::ConnectionMessage(std::uint8_t message, std::span<const std::
     }
 }
 
+void EmulatorCore::RequestLaunchData()
+{
+    ++m_launchDataRequests;
+    m_launchDataAskedAt = ClockNow();
+    SendToServer(Kestrel::ID::RequestLaunchData);
+}
+
+// Launch data that cannot be used is asked for again, a few times, and then the game ends:
+// the joiner never waits without an end.
+void EmulatorCore::LaunchDataLost()
+{
+    if (m_launchDataRequests < MAX_LAUNCH_DATA_REQUESTS) {
+        RequestLaunchData();
+        return;
+    }
+    OakUtils::LogError("No usable launch data after " + std::to_string(m_launchDataRequests) + " requests");
+    GameFatalError(static_cast<std::int32_t>(ClientErrorType::ConnectionTooUnstable));
+}
+
 void EmulatorCore::LaunchDataSync(std::span<const std::uint8_t> data)
 {
     std::optional<Kestrel::LaunchDataSync> launch = Kestrel::LaunchDataSync::FromBytes(data);
-    if (!launch) {
+    if (!launch || launch->restoreStep > MAX_STEP) {
         OakUtils::LogError("Malformed launch data from the server was dropped");
+        LaunchDataLost();
         return;
     }
     if (launch->HasRestoreState()) {
@@ -526,6 +585,7 @@ void EmulatorCore::LaunchDataSync(std::span<const std::uint8_t> data)
         if (!Kestrel::LZF::Decompress(launch->restoreData, state)) {
             OakUtils::LogError("Launch data from the server was dropped: its saved state of step " + std::to_string(launch->restoreStep) +
                                " does not decompress to this game's state size of " + std::to_string(m_serialSize) + " bytes");
+            LaunchDataLost();
             return;
         }
         m_fullRestoreState = std::move(state);
@@ -541,7 +601,14 @@ void EmulatorCore::ApplyLaunchData()
 {
     if (m_fullRestoreState) {
         m_inputStack->CreateInputStack(m_restoreInput, m_fullRestoreFrame);
-        m_core->Unserialize(*m_fullRestoreState);
+        if (!m_core->Unserialize(*m_fullRestoreState)) {
+            OakUtils::LogError("The core refused the room's saved state of step " + std::to_string(m_fullRestoreFrame));
+            GameFatalError(static_cast<std::int32_t>(ClientErrorType::FailedToLoadRom));
+            return;
+        }
+        // Input for the steps just after it may still be on its way when the first
+        // catch-up has run past them: a replay must be able to start from here.
+        m_rollbackBuffer->KeepOldState(m_fullRestoreFrame, *m_fullRestoreState);
         m_currentStep = m_fullRestoreFrame;
     } else {
         m_inputStack->CreateInputStack(m_restoreInput, 0);
@@ -570,14 +637,22 @@ void EmulatorCore::ProcessInputQueue()
 void EmulatorCore::StartRestoreBuild()
 {
     // The worker has a copy: the main thread reuses this entry for the next saved state.
-    const Kestrel::RollbackFrameData& oldest = *m_rollbackBuffer->FirstEntry();
+    const Kestrel::RollbackFrameData& oldest = *m_rollbackBuffer->OldestState();
     Kestrel::RestoreFrame frame;
     frame.step = oldest.m_step;
     auto build = [server = m_server, busy = m_buildingRestore, frame, state = oldest.m_data]() mutable {
+        // Whatever happens here, the flag is cleared: else no restore frame is built again
+        // and teardown waits for ever.
+        struct Done {
+            std::shared_ptr<std::atomic<bool>> busy;
+            ~Done()
+            {
+                busy->store(false);
+                busy->notify_all();
+            }
+        } done{busy};
         frame.data = Kestrel::LZF::Compress(state);
         server->SendMessage(frame.Encode());
-        busy->store(false);
-        busy->notify_all();
     };
     if (!Oak::Engine::Current().Pool().QueueUserWorkItem(std::move(build))) {
         m_buildingRestore->store(false);
@@ -677,6 +752,12 @@ void EmulatorCore::OnSettingUpdated(std::int32_t setting)
 
 void EmulatorCore::GameFatalError(std::int32_t syncError)
 {
+    if (m_fatalError) {
+        OakUtils::LogWarning("Client error " + std::to_string(syncError) + " after the game had already ended with " +
+                             std::to_string(*m_fatalError));
+        return;
+    }
+    m_fatalError = syncError;
     m_state = GameState::INACTIVE;
     if (m_server && m_server->Exists() && m_server->IsConnected()) {
         SendToServer(Kestrel::ID::LeaveGame);

@@ -18,6 +18,7 @@
 #include "netplay/RollbackBuffer.h"
 #include "netplay/ServerLink.h"
 #include "netplay/SessionData.h"
+#include "shell/ClientErrorType.h"
 #include "shell/EventIndex.h"
 #include "shell/PendingGameInformation.h"
 
@@ -55,6 +56,10 @@ public:
     // Steps are kept within this of 0, so that no offset, margin or catch-up target
     // added to one overflows.
     static constexpr std::int32_t MAX_STEP = std::numeric_limits<std::int32_t>::max() / 2;
+    // A joiner asks this many times for launch data it can use, then gives up.
+    static constexpr std::int32_t MAX_LAUNCH_DATA_REQUESTS = 5;
+    // How long it waits for an answer before it asks again.
+    static constexpr std::int64_t LAUNCH_DATA_WAIT_TICKS = 20 * TICKS_PER_SECOND;
     // Played when the game screen starts without a flow manager, during development.
     static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
 
@@ -153,6 +158,7 @@ private:
     void UpdateDebugOverlay();
     void ShowTouchGroup(bool show);
     void FailedToLoad();
+    void ShowErrorDialog(ClientErrorType error);
     bool StartOnline(const PendingGameInformation& game);
     void EnterOnlineGame();
     std::int64_t ClockNow() const;
@@ -164,9 +170,13 @@ private:
     void BigCatchup(std::int32_t expected);
     void SilentCatchup(std::int32_t expected);
     void AfterCatchup(std::int32_t expected);
+    void RequestLaunchData();
+    void LaunchDataLost();
     void LaunchDataSync(std::span<const std::uint8_t> data);
     void ApplyLaunchData();
     void StartRestoreBuild();
+    void SaveState(std::int32_t step);
+    void FitStateBuffers();
     void SendToServer(std::uint8_t messageType);
     void SendToServer(std::span<const std::uint8_t> encodedMessage);
     void RaiseFatalError(std::int32_t code) const;
@@ -206,6 +216,12 @@ private:
     bool m_callbacksAttached = false;
     bool m_speakerCalibrated = false;
     std::int32_t m_serialSize = 0;
+    // A state could not be saved since the buffers were made: the core's state grew.
+    bool m_saveFailed = false;
+    std::int32_t m_launchDataRequests = 0;
+    std::int64_t m_launchDataAskedAt = 0;
+    // The client error that ended the game; later ones are only logged.
+    std::optional<std::int32_t> m_fatalError;
     std::int32_t m_bigCatchups = 0;
     std::int32_t m_silentCatchups = 0;
     std::int32_t m_skippedFrames = 0;

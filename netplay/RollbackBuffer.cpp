@@ -28,6 +28,12 @@ const RollbackFrameData* RollbackBuffer::FirstEntry() const
     return m_rollbackList.empty() ? nullptr : &m_rollbackList.front();
 }
 
+const RollbackFrameData* RollbackBuffer::OldestState() const
+{
+    auto oldest = std::find_if(m_rollbackList.begin(), m_rollbackList.end(), HoldsState);
+    return oldest != m_rollbackList.end() ? &*oldest : FirstEntry();
+}
+
 RollbackFrameData& RollbackBuffer::GetFrame()
 {
     if (m_rollbackList.empty()) {
@@ -43,14 +49,40 @@ RollbackFrameData& RollbackBuffer::GetFrame()
     return m_lent.back();
 }
 
+RollbackBuffer::FrameList::iterator RollbackBuffer::Lent(const RollbackFrameData& frame)
+{
+    auto lent = std::find_if(m_lent.begin(), m_lent.end(), [&](const RollbackFrameData& entry) { return &entry == &frame; });
+    if (lent == m_lent.end()) {
+        throw std::logic_error("Only an entry that GetFrame lent can be given back");
+    }
+    return lent;
+}
+
 void RollbackBuffer::PushFrame(RollbackFrameData& newFrame)
 {
-    auto lent = std::find_if(m_lent.begin(), m_lent.end(), [&](const RollbackFrameData& entry) { return &entry == &newFrame; });
-    if (lent == m_lent.end()) {
-        throw std::logic_error("PushFrame takes back only an entry that GetFrame lent");
-    }
+    auto lent = Lent(newFrame);
     DropStatesAfter(m_rollbackList, newFrame.m_step - 1);
     m_rollbackList.splice(m_rollbackList.end(), m_lent, lent);
+}
+
+void RollbackBuffer::DiscardFrame(RollbackFrameData& frame)
+{
+    auto lent = Lent(frame);
+    DropStatesAfter(m_rollbackList, frame.m_step - 1);
+    frame.m_step = NO_ROLLBACK_DATA;
+    m_rollbackList.splice(m_rollbackList.begin(), m_lent, lent);
+}
+
+void RollbackBuffer::KeepOldState(std::int32_t step, std::span<const std::uint8_t> state)
+{
+    DropStatesAfter(m_panicList, step - 1);
+    RollbackFrameData& kept = m_panicList.front();
+    if (state.size() != kept.m_data.size()) {
+        throw std::logic_error("A state kept in the rollback buffer must be of its byte size");
+    }
+    std::copy(state.begin(), state.end(), kept.m_data.begin());
+    kept.m_step = step;
+    m_panicList.splice(m_panicList.end(), m_panicList, m_panicList.begin());
 }
 
 const RollbackFrameData* RollbackBuffer::Rollback(std::int32_t step)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <span>
 
 namespace Kestrel {
 
@@ -29,6 +30,8 @@ public:
     bool HasData() const;
     // The ring's oldest entry, which may hold no state.
     const RollbackFrameData* FirstEntry() const;
+    // The ring's oldest entry that holds a state; the ring's oldest entry when none does.
+    const RollbackFrameData* OldestState() const;
 
     // An entry to save the next state into; it still holds its old step and bytes. It
     // stays the buffer's, lent to the caller until PushFrame gives it back. Throws
@@ -38,6 +41,14 @@ public:
     // no longer valid, are dropped first. Throws std::logic_error for an entry that was
     // not lent by GetFrame.
     void PushFrame(RollbackFrameData& newFrame);
+    // Gives back an entry whose state could not be saved: it holds no state, and the
+    // states of its step and later ones are dropped, as a push would have replaced them.
+    void DiscardFrame(RollbackFrameData& frame);
+
+    // Keeps a state from elsewhere (a late joiner's restored one) as the panic list's
+    // newest, so that a replay can start from it after the ring has moved on; newer panic
+    // states are dropped. `state` must be of the buffer's byte size.
+    void KeepOldState(std::int32_t step, std::span<const std::uint8_t> state);
 
     // The newest saved state at or before `step`, dropping every newer one; it stays in
     // its list. None, with client error 3001 raised, when no state is that old.
@@ -53,6 +64,7 @@ private:
     // Marks every newest state of `list` later than `step` as none and moves it to the front.
     static void DropStatesAfter(FrameList& list, std::int32_t step);
     static const RollbackFrameData* NewestState(const FrameList& list);
+    FrameList::iterator Lent(const RollbackFrameData& frame);
 
     std::int32_t m_saveThreshold = 0;
     FrameList m_rollbackList;

@@ -40,23 +40,32 @@ Server::Server(const ServerSettings& settings, ServerLog& log)
     , m_gate(std::size_t(settings.limits.maxClients), std::size_t(settings.maxConnectionsPerAddress),
           [&log](const std::string& line) { log.Line(line); })
     , m_lobby(settings.limits, *this, m_clock, [&log](const std::string& line) { log.Line(line); })
-    , m_enet(settings.bindAddress, settings.udpPort, EnetLimits(settings, m_lobby), m_gate, m_events,
-          m_connectionNumbers)
     , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings),
           {Lobby::SMALL_TRANSPORT_MESSAGE, QUEUED_SLACK, settings.handshakeTimeout}, m_gate, m_events,
           m_connectionNumbers)
 {
+    // The system spreads the clients over the hosts; any one may get most of them.
+    EnetListener::Limits limits = EnetLimits(settings, m_lobby);
+    std::uint16_t port = EnetListener::FreePort(settings.bindAddress, settings.udpPort);
+    for (int i = 0; i < std::max(1, settings.udpThreads); ++i) {
+        m_enet.push_back(std::make_unique<EnetListener>(settings.bindAddress, port, limits, m_gate, m_events,
+            m_connectionNumbers, "kestrel-enet" + std::to_string(i)));
+    }
 }
 
 Server::~Server()
 {
-    m_enet.Stop();
+    for (auto& enet : m_enet) {
+        enet->Stop();
+    }
     m_webSocket.Stop();
 }
 
 void Server::Run(const std::function<bool()>& stopRequested)
 {
-    m_enet.Start();
+    for (auto& enet : m_enet) {
+        enet->Start();
+    }
     m_webSocket.Start();
     m_log.Plain("kestrel-server: listening on udp " + std::to_string(UdpPort()) + " and ws "
         + std::to_string(WebSocketPort()));
@@ -87,7 +96,9 @@ void Server::Run(const std::function<bool()>& stopRequested)
     m_log.Line("stopping");
     m_lobby.CloseAll();
     Flush();
-    m_enet.Stop();
+    for (auto& enet : m_enet) {
+        enet->Stop();
+    }
     m_webSocket.Stop();
     LogCounters();
 }

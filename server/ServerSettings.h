@@ -26,6 +26,8 @@ struct ServerSettings {
     int maxConnectionsPerAddress = 16;
     // How long a WebSocket connection has for its TLS and WebSocket handshakes.
     std::chrono::milliseconds handshakeTimeout{10000};
+    // Reliable-UDP hosts sharing the port, each serviced on a thread of its own.
+    int udpThreads = 2;
     std::chrono::seconds countersInterval{60};
 };
 

@@ -76,7 +76,7 @@ void GameFlowManager::TriggerErrorMessageDialog(std::int32_t errorType)
 
 void GameFlowManager::LateUpdate()
 {
-    if (!IsLiveInstance() || m_currentState == m_nextState) {
+    if (!IsLiveInstance() || m_currentState == m_nextState || KestrelLoader::IsRestarting()) {
         return;
     }
     UnloadScreenAndPopups();

@@ -15,6 +15,7 @@ void KestrelLoader::Update()
     m_restart = false;
     // A restart during a restart starts over.
     StopAllRoutines();
+    m_restarting = true;
     StartRoutine(ClearAndRestart());
 }
 
@@ -25,12 +26,20 @@ void KestrelLoader::OnDestroy()
     }
 }
 
-Oak::Routine KestrelLoader::ClearAndRestart()
+void KestrelLoader::UnloadAllButTheFirst()
 {
     Oak::SceneManager& scenes = Oak::Engine::Current().Scenes();
     for (int index = scenes.SceneCount() - 1; index >= 1; --index) {
         scenes.UnloadSceneAsync(scenes.GetSceneAt(index));
     }
+}
+
+Oak::Routine KestrelLoader::ClearAndRestart()
+{
+    UnloadAllButTheFirst();
     co_await Oak::WaitForSeconds{RESTART_WAIT_SECONDS};
-    scenes.LoadSceneAsync(BOOT_SCENE, Oak::LoadSceneMode::Additive);
+    // A scene asked for in the frame the restart began, after the first sweep, goes too.
+    UnloadAllButTheFirst();
+    Oak::Engine::Current().Scenes().LoadSceneAsync(BOOT_SCENE, Oak::LoadSceneMode::Additive);
+    m_restarting = false;
 }

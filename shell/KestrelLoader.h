@@ -17,6 +17,8 @@ public:
 
     // The restart happens at the loader's next update; asking twice before it restarts once.
     static void ForceRestart() { m_restart = true; }
+    // From a request until "Boot" is loaded again: no screen may be loaded meanwhile.
+    static bool IsRestarting() { return s_instance && (m_restart || s_instance->m_restarting); }
 
     Oak::Routine ClearAndRestart();
 
@@ -29,4 +31,6 @@ private:
     static inline KestrelLoader* s_instance = nullptr;
     // True when the program starts, so that the first update boots it.
     static inline bool m_restart = true;
+    bool m_restarting = false;
+    void UnloadAllButTheFirst();
 };

@@ -172,6 +172,8 @@ void DemoCore::Run()
     bool updated = false;
     if (Environment(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated) && updated) {
         m_game->SetHazardSpeed(ReadHazardSpeed());
+        // As a core whose state grows while it runs: saves need the new size from now on.
+        m_stateSize = ReadStateSize();
     }
     if (m_poll) {
         m_poll();

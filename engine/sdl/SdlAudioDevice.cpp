@@ -82,7 +82,7 @@ void SdlAudioDevice::Mix(float* output, int frames)
 bool SdlAudioDevice::Fill(Stream& stream, int frames)
 {
     float pitch = stream.source->GetPitch();
-    if (!(pitch > 0.0f)) {
+    if (!(pitch > 0.0f) || !std::isfinite(pitch)) {
         return false;
     }
     if (pitch != stream.pitch) {
@@ -128,7 +128,9 @@ void SdlAudioDevice::Play(Stream& stream, float* output, int frames)
 void SdlAudioDevice::Resample(Stream& stream, float pitch)
 {
     SDL_FreeAudioStream(stream.resampler);
-    int sourceRate = std::max(1, static_cast<int>(std::lround(static_cast<double>(pitch) * m_rate)));
+    // Far beyond any real rate, and well inside an int.
+    constexpr double MAX_SOURCE_RATE = 1 << 24;
+    int sourceRate = static_cast<int>(std::clamp(std::round(static_cast<double>(pitch) * m_rate), 1.0, MAX_SOURCE_RATE));
     stream.resampler = SDL_NewAudioStream(AUDIO_F32SYS, CHANNELS, sourceRate, AUDIO_F32SYS, CHANNELS, m_rate);
     stream.pitch = pitch;
     if (!stream.resampler) {

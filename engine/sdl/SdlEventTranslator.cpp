@@ -48,16 +48,23 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<PlatformE
 {
     switch (event.type) {
     case SDL_QUIT: events.push_back(PlatformEvent::Quit()); break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            events.push_back(PlatformEvent::Focus(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED));
-        }
-        break;
+    case SDL_WINDOWEVENT: TranslateWindow(event.window, events); break;
+    // Android's background; on a desktop the window's own events below say it.
+    case SDL_APP_DIDENTERBACKGROUND: events.push_back(PlatformEvent::Focus(false)); break;
+    case SDL_APP_DIDENTERFOREGROUND: events.push_back(PlatformEvent::Focus(true)); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(event.key, events); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateMouseButton(event.button, events); break;
     case SDL_MOUSEMOTION: TranslateMouseMotion(event.motion, events); break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+            float lines = static_cast<float>(event.wheel.y);
+            events.push_back(PlatformEvent::Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -lines : lines));
+        }
+        break;
+    case SDL_TEXTINPUT: events.push_back(PlatformEvent::TextInput(event.text.text)); break;
+    case SDL_TEXTEDITING: events.push_back(PlatformEvent::TextComposition(event.edit.text, event.edit.start)); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: TranslateFinger(event.tfinger, events); break;
@@ -66,6 +73,20 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<PlatformE
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: TranslateGamepadButton(event.cbutton, events); break;
     case SDL_CONTROLLERAXISMOTION: TranslateGamepadAxis(event.caxis, events); break;
+    default: break;
+    }
+}
+
+void SdlEventTranslator::TranslateWindow(const SDL_WindowEvent& window, std::vector<PlatformEvent>& events)
+{
+    // The program goes to the background when its window is minimised or hidden, not when
+    // another window takes the keyboard: clicking elsewhere on a desktop pauses nothing.
+    switch (window.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: events.push_back(PlatformEvent::Focus(false)); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: events.push_back(PlatformEvent::Focus(true)); break;
     default: break;
     }
 }
@@ -123,17 +144,21 @@ void SdlEventTranslator::TranslateMouseButton(const SDL_MouseButtonEvent& button
     if (button.button == SDL_BUTTON_LEFT && down != m_mouseDown) {
         m_mouseDown = down;
         Vector2 at = ToScreen(static_cast<float>(button.x), static_cast<float>(button.y));
+        events.push_back(PlatformEvent::Hover(at.x, at.y));
         events.push_back(PlatformEvent::Pointer(down ? Type::PointerDown : Type::PointerUp, MOUSE_POINTER_ID, at.x, at.y));
     }
 }
 
 void SdlEventTranslator::TranslateMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<PlatformEvent>& events)
 {
-    if (motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) {
+    if (motion.which == SDL_TOUCH_MOUSEID) {
         return;
     }
     Vector2 at = ToScreen(static_cast<float>(motion.x), static_cast<float>(motion.y));
-    events.push_back(PlatformEvent::Pointer(Type::PointerMove, MOUSE_POINTER_ID, at.x, at.y));
+    events.push_back(PlatformEvent::Hover(at.x, at.y));
+    if (m_mouseDown) {
+        events.push_back(PlatformEvent::Pointer(Type::PointerMove, MOUSE_POINTER_ID, at.x, at.y));
+    }
 }
 
 void SdlEventTranslator::TranslateFinger(const SDL_TouchFingerEvent& finger, std::vector<PlatformEvent>& events)

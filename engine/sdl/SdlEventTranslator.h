@@ -61,6 +61,7 @@ private:
         bool triggerHeld[2] = {false, false};
     };
 
+    void TranslateWindow(const SDL_WindowEvent& window, std::vector<PlatformEvent>& events);
     void TranslateKey(const SDL_KeyboardEvent& key, std::vector<PlatformEvent>& events);
     void UpdateArrowAxes(std::vector<PlatformEvent>& events);
     void TranslateMouseButton(const SDL_MouseButtonEvent& button, std::vector<PlatformEvent>& events);

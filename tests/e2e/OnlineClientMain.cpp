@@ -41,6 +41,8 @@ struct Options {
     KestrelTest::LobbyScript script;
     std::filesystem::path dataDir;
     std::filesystem::path hashFile;
+    std::filesystem::path core = KESTREL_DEMO_CORE_FILE;
+    std::uint16_t randomButtons = 0xFFFF;
 };
 
 int Usage(const std::string& problem)
@@ -48,7 +50,8 @@ int Usage(const std::string& problem)
     std::fprintf(stderr,
                  "kestrel-online-client: %s\n"
                  "usage: kestrel-online-client --server HOST:PORT|ws://HOST:PORT --name NAME --rom FILE --data-dir DIR\n"
-                 "         --hashes FILE [--create MAX_PLAYERS] [--take-slot-after SECONDS]\n",
+                 "         --hashes FILE [--create MAX_PLAYERS] [--take-slot-after SECONDS] [--core LIBRARY]\n"
+                 "         [--random-buttons MASK]\n",
                  problem.c_str());
     return 2;
 }
@@ -79,6 +82,10 @@ std::string ParseOptions(int argc, char** argv, Options& options)
             options.script.maxPlayers = static_cast<std::uint8_t>(std::atoi(value.c_str()));
         } else if (name == "--take-slot-after") {
             options.script.takeSlotAfter = std::stof(value);
+        } else if (name == "--core") {
+            options.core = value;
+        } else if (name == "--random-buttons") {
+            options.randomButtons = static_cast<std::uint16_t>(std::stoul(value, nullptr, 0));
         } else {
             return "unknown option " + std::string(name);
         }
@@ -107,8 +114,9 @@ void RegisterScenes(Oak::SceneManager& scenes, const Options& options, KestrelTe
 int Play(const Options& options)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
-    Libretro::CoreLocator::SetCommandLineCore(std::filesystem::path(KESTREL_DEMO_CORE_FILE));
+    Libretro::CoreLocator::SetCommandLineCore(options.core);
     OakInputManager::ForceRandomInput(true);
+    OakInputManager::SetRandomButtons(options.randomButtons);
 
     KestrelTest::StepHashRecorder recorder;
     Oak::Engine engine(std::make_unique<Oak::HeadlessBackend>(), std::make_shared<Oak::SystemClock>());

@@ -1,5 +1,6 @@
 #include "tests/e2e/StepHashRecorder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -20,6 +21,11 @@ void StepHashRecorder::Record(std::int32_t step)
     if (!core) {
         return;
     }
+    if (m_lastStep && step <= *m_lastStep) {
+        // A replay starts again from an earlier step.
+        m_deepestReplay = std::max(m_deepestReplay, *m_lastStep - step + 1);
+    }
+    m_lastStep = step;
     m_state.resize(static_cast<std::size_t>(core->GetSerializationSize()));
     if (!core->Serialize(m_state)) {
         throw std::runtime_error("the core could not save its state");
@@ -35,8 +41,8 @@ std::string StepHashRecorder::Summary() const
 {
     std::string first = m_hashes.empty() ? "none" : std::to_string(m_hashes.begin()->first);
     std::string last = m_hashes.empty() ? "none" : std::to_string(m_hashes.rbegin()->first);
-    return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", big catch-ups " +
-           std::to_string(m_bigCatchups);
+    return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", deepest replay " +
+           std::to_string(m_deepestReplay) + ", big catch-ups " + std::to_string(m_bigCatchups);
 }
 
 void StepHashRecorder::Write(const std::filesystem::path& file) const

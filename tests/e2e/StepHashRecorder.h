@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ private:
     std::map<std::int32_t, std::uint64_t> m_hashes;
     std::vector<std::uint8_t> m_state;
     std::int32_t m_replayFrames = 0;
+    // The most steps one replay went back, and the step reported last.
+    std::int32_t m_deepestReplay = 0;
+    std::optional<std::int32_t> m_lastStep;
     std::int32_t m_bigCatchups = 0;
 };
 

@@ -233,3 +233,17 @@ TEST_F(InputManager, RandomInputReplacesAllInputByPressesOfTheRightOdds)
     OakInputManager::ForceRandomInput(false);
     EXPECT_FALSE(manager.IsRandomInput());
 }
+
+TEST_F(InputManager, RandomInputCanBeKeptToSomeButtons)
+{
+    OakInputManager& manager = *host.Scenes().GetSceneByName("Input")->Find("InputManager")->GetComponent<OakInputManager>();
+    manager.SetRandomInput(true);
+    const std::uint16_t kept = Word({Channel::Up, Channel::Down, Channel::Left, Channel::Right, Channel::B, Channel::A});
+    OakInputManager::SetRandomButtons(kept);
+    std::uint16_t seen = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        seen = static_cast<std::uint16_t>(seen | Frame());
+    }
+    OakInputManager::SetRandomButtons(0xFFFF);
+    EXPECT_EQ(seen, kept) << "each kept button pressed at times, no other ever";
+}

@@ -263,6 +263,13 @@ TEST_F(CoreTest, SetDeviceAndResetReachTheCore)
     EXPECT_THAT(probe.Calls(), testing::EndsWith("retro_reset"));
 }
 
+TEST_F(CoreTest, ALoadedGameHasAJoypadInEveryPlayersPort)
+{
+    core.Initialize();
+    core.LoadGame(std::vector<std::uint8_t>{1});
+    EXPECT_EQ(probe.Get<std::size_t (*)()>("probe_device_call_count")(), Core::JOYPAD_PORTS);
+}
+
 TEST(CoreBinding, AMissingLibraryOrEntryPointFailsTheCallNamingBoth)
 {
     KestrelTest::TempFolder folder;

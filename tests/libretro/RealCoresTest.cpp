@@ -95,6 +95,22 @@ TEST_P(RealCoresTest, InitializesLoadsAndRunsWithPictureSoundAndInput)
     EXPECT_GT(pictures.size(), 4u) << "the picture follows the buttons";
 }
 
+TEST_P(RealCoresTest, TheGameSeesTheJoypadWithoutAnyonePluggingItIn)
+{
+    core.Initialize();
+    // The library stays loaded between tests: unplug what an earlier one plugged in.
+    core.SetDevice(0, Libretro::DeviceType::None);
+    core.LoadGame(romPath);
+    ASSERT_TRUE(core.IsGameLoaded());
+    CoreDriver driver(core);
+    std::vector<CoreDriver::Frame> pressed = driver.Run(120, CoreDriver::RandomScript(1));
+    std::set<std::uint64_t> pictures;
+    for (const CoreDriver::Frame& frame : pressed) {
+        pictures.insert(frame.picture);
+    }
+    EXPECT_GT(pictures.size(), 4u) << "the picture follows the buttons";
+}
+
 TEST_P(RealCoresTest, ARestoredStateReplaysTheSameFramesForTheSameInput)
 {
     ASSERT_NO_FATAL_FAILURE(Start());

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 using Libretro::AudioSample;
 using Libretro::Speaker;
@@ -117,6 +119,21 @@ TEST_F(SpeakerTest, ThePitchMatchesTheCoresSoundToTheDevice)
 {
     EXPECT_FLOAT_EQ(Speaker::ExpectedPitch(24000.0, 60.0, 48000), 0.5f);
     EXPECT_FLOAT_EQ(Speaker::ExpectedPitch(24000.0, 50.0, 48000), 0.6f);
+    // Rates a core or a device should never give: a finite pitch all the same.
+    struct Case {
+        double sampleRate;
+        double fps;
+        int deviceRate;
+        float pitch;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (Case c : {Case{24000.0, 0.0, 48000, 0.5f}, Case{24000.0, -60.0, 48000, 0.5f}, Case{24000.0, nan, 48000, 0.5f},
+                   Case{24000.0, infinity, 48000, 0.5f}, Case{0.0, 60.0, 48000, 1.0f}, Case{nan, 60.0, 48000, 1.0f},
+                   Case{24000.0, 60.0, 0, 1.0f}, Case{1e300, 1e-300, 48000, 1.0f}}) {
+        SCOPED_TRACE(std::to_string(c.sampleRate) + " Hz at " + std::to_string(c.fps) + " fps");
+        EXPECT_FLOAT_EQ(Speaker::ExpectedPitch(c.sampleRate, c.fps, c.deviceRate), c.pitch);
+    }
     speaker->Recalibrate(0.5f);
     EXPECT_FLOAT_EQ(source->GetPitch(), 0.5f);
     EXPECT_TRUE(host.Backend().GetSilentAudio().IsAttached(*source));

@@ -38,15 +38,16 @@ void RunTo(Oak::TestHost& host, EmulatorCore& game, std::int32_t step)
 class Online : public OnlineFixture {
 protected:
     // Plays on to step 800 and leaves; the game ends where a bare loop from the restored
-    // state of step 300 with the room's input ends.
-    void ExpectTheRoomsGameTo800(EmulatorCore& game, const KestrelTest::WordAt& words, const std::vector<std::uint8_t>& at300)
+    // state of step `restored` with the room's input ends.
+    void ExpectTheRoomsGameTo800(EmulatorCore& game, const KestrelTest::WordAt& words, const std::vector<std::uint8_t>& state,
+                                 std::int32_t restored = 300)
     {
         RunTo(host, game, 800);
         std::int32_t end = game.GetActualStep();
         std::uint64_t played = KestrelTest::StateHash(*game.GetCore());
         game.Quit();
         host.RunFrames(2);
-        EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 300, end, words, at300)));
+        EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, restored, end, words, state)));
     }
 };
 
@@ -351,6 +352,136 @@ TEST_F(Online, InputStillOnItsWayWhileALateJoinerCatchesUpIsRepairedByAReplay)
     ExpectTheRoomsGameTo800(game, words, at300);
 }
 
+TEST_F(Online, InputJustAfterTheRestoredStepThatComesAfterTheFirstCatchupIsRepairedFromTheRestoredState)
+{
+    // The first catch-up runs a hundred steps and keeps only the last sixty of them; the
+    // late press is older than those, in a young room and in an older one.
+    struct Case {
+        std::int32_t restored;
+        std::int32_t late;
+    };
+    for (Case c : {Case{300, 305}, Case{60, 62}}) {
+        SCOPED_TRACE(c.restored);
+        auto words = Slot1Words({{c.late, LEFT}});
+        std::vector<std::uint8_t> state = KestrelTest::BareLoop(rom, 0, c.restored, words);
+        EmulatorCore& game = Join(c.restored + 400);
+        link->Deliver(LaunchData({}, c.restored, Kestrel::LZF::Compress(state)));
+        host.RunFrames(1);
+        ASSERT_EQ(game.GetActualStep(), c.restored + 101);
+        link->Deliver(Input(c.late, 1, LEFT));
+        host.RunUntil([&] { return game.GetState() != GameState::FRAME_CATCHUP; }, 20);
+        ASSERT_EQ(game.GetState(), GameState::STARTED) << "no rollback error";
+        EXPECT_EQ(game.ReplayFrames(), 1);
+        ExpectTheRoomsGameTo800(game, words, state, c.restored);
+    }
+    EXPECT_EQ(loads["ErrorMessageDialog"], 0);
+}
+
+TEST_F(Online, ARestoredStateThatTheCoreRefusesEndsTheGameWithAClientError)
+{
+    std::vector<std::uint8_t> damaged = KestrelTest::BareLoop(rom, 0, 300, [](std::int32_t, std::uint8_t) { return 0; });
+    damaged.back() ^= 1;
+    EmulatorCore& game = Join(700);
+    link->Deliver(LaunchData({}, 300, Kestrel::LZF::Compress(damaged)));
+    host.RunFrames(3);
+    EXPECT_EQ(game.GetState(), GameState::INACTIVE);
+    EXPECT_EQ(game.GetActualStep(), 0) << "no step ran from a state the core did not take";
+    EXPECT_EQ(Flow().NextErrorDialogType, 3005);
+    EXPECT_EQ(loads["ErrorMessageDialog"], 1);
+    EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
+}
+
+TEST_F(Online, UnusableLaunchDataIsAskedForAgainAFewTimesAndThenTheGameEnds)
+{
+    EmulatorCore& game = Join(0);
+    for (int i = 0; i < EmulatorCore::MAX_LAUNCH_DATA_REQUESTS; ++i) {
+        ASSERT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC);
+        EXPECT_EQ(link->Sent(Kestrel::ID::RequestLaunchData).size(), static_cast<std::size_t>(i + 1));
+        link->Deliver(i % 2 == 0 ? LaunchData({}, 100, {1, 2, 3}) : std::vector<std::uint8_t>{Kestrel::ID::LaunchDataSync, 0xFF});
+        host.RunFrames(1);
+    }
+    EXPECT_EQ(link->Sent(Kestrel::ID::RequestLaunchData).size(), static_cast<std::size_t>(EmulatorCore::MAX_LAUNCH_DATA_REQUESTS));
+    EXPECT_EQ(game.GetState(), GameState::INACTIVE);
+    host.RunFrames(2);
+    EXPECT_EQ(Flow().NextErrorDialogType, 3003);
+    EXPECT_EQ(loads["ErrorMessageDialog"], 1);
+}
+
+TEST_F(Online, AJoinerThatHearsNoLaunchDataAsksAgainAfterItsWaitAndEndsAfterTheLast)
+{
+    EmulatorCore& game = Join(0);
+    auto waitTicks = std::chrono::duration_cast<Oak::Clock::Duration>(std::chrono::nanoseconds(EmulatorCore::LAUNCH_DATA_WAIT_TICKS * 100));
+    host.RunFrames(1, waitTicks - 1s);
+    EXPECT_EQ(link->Sent(Kestrel::ID::RequestLaunchData).size(), 1u) << "still waiting";
+    host.RunFrames(2, 1s);
+    EXPECT_EQ(link->Sent(Kestrel::ID::RequestLaunchData).size(), 2u);
+    host.RunFrames(EmulatorCore::MAX_LAUNCH_DATA_REQUESTS * 2, waitTicks / 2 + 1ms);
+    EXPECT_EQ(link->Sent(Kestrel::ID::RequestLaunchData).size(), static_cast<std::size_t>(EmulatorCore::MAX_LAUNCH_DATA_REQUESTS));
+    EXPECT_EQ(game.GetState(), GameState::INACTIVE);
+    host.RunFrames(2);
+    EXPECT_EQ(Flow().NextErrorDialogType, 3003);
+}
+
+TEST_F(Online, AStateThatGrowsIsNeverTakenForAnotherStepsAndTheBuffersAreMadeAgainToItsSize)
+{
+    EmulatorCore& game = Play();
+    RunTo(host, game, 100);
+    ASSERT_EQ(game.GetCore()->GetSerializationSize(), 256 * 1024);
+    game.GetCore()->Variables.Set("kestrel_demo_state_size", "512");
+    host.RunFrames(1);
+    ASSERT_EQ(game.GetCore()->GetSerializationSize(), 512 * 1024);
+    RunTo(host, game, 200);
+
+    // A late press after the growth replays from a state of the new size.
+    std::int32_t late = game.GetActualStep() - 10;
+    auto words = Slot1Words({{late, RIGHT}});
+    link->Deliver(Input(late, 1, RIGHT));
+    host.RunFrames(1);
+    EXPECT_EQ(game.ReplayFrames(), 1);
+
+    // A restore frame holds the state of the step it names.
+    link->HoldWorkerSends(std::this_thread::get_id());
+    link->Deliver({Kestrel::ID::RequestRestoreFrame});
+    host.RunFrames(1);
+    ASSERT_TRUE(game.IsBuildingRestore());
+    link->Release();
+    ASSERT_TRUE(link->WaitForSent(Kestrel::ID::RestoreFrame));
+    std::optional<Kestrel::RestoreFrame> frame = Kestrel::RestoreFrame::FromBytes(link->Sent(Kestrel::ID::RestoreFrame).at(0));
+    ASSERT_TRUE(frame);
+    std::vector<std::uint8_t> restored(512 * 1024);
+    ASSERT_TRUE(Kestrel::LZF::Decompress(frame->data, restored));
+
+    RunTo(host, game, 300);
+    std::int32_t end = game.GetActualStep();
+    std::vector<std::uint8_t> played = KestrelTest::StateOf(*game.GetCore());
+    host.RunUntil([&] { return !game.IsBuildingRestore(); }, 100);
+    game.Quit();
+    host.RunFrames(2);
+    EXPECT_EQ(loads["ErrorMessageDialog"], 0);
+    // The demo state's first 256 KiB are the same whatever its size.
+    auto first = [](const std::vector<std::uint8_t>& state) { return std::vector<std::uint8_t>(state.begin(), state.begin() + 256 * 1024); };
+    EXPECT_EQ(KestrelTest::Fnv1a(first(restored)), KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 0, frame->step, words)));
+    EXPECT_EQ(KestrelTest::Fnv1a(first(played)), KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 0, end, words)));
+}
+
+TEST_F(Online, ARestoreFrameBuildThatFailsClearsItsFlagSoTheNextRequestIsServed)
+{
+    EmulatorCore& game = Play();
+    RunTo(host, game, 100);
+    link->FailWorkerSends(std::this_thread::get_id());
+    link->Deliver({Kestrel::ID::RequestRestoreFrame});
+    host.RunFrames(1);
+    ASSERT_TRUE(host.RunUntil([&] { return !game.IsBuildingRestore(); }, 300)) << "the failed build let go of its flag";
+    link->failWorkerSends = false;
+    link->Deliver({Kestrel::ID::RequestRestoreFrame});
+    host.RunFrames(1);
+    EXPECT_TRUE(link->WaitForSent(Kestrel::ID::RestoreFrame));
+    host.RunUntil([&] { return !game.IsBuildingRestore(); }, 300);
+    game.Quit();
+    host.RunFrames(2);
+    EXPECT_EQ(Flow().CurrentFlowState(), FlowState::Menu);
+}
+
 TEST_F(Online, OnceItHoldsASavedStateItOffersRestoreFramesAndBuildsOneAtATimeOnAWorker)
 {
     EmulatorCore& game = Join(0);
@@ -429,6 +560,31 @@ TEST_F(Online, TheServersRefusalsEndTheGameWithTheirErrors)
         host.RunFrames(2);
     }
     EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 2u);
+}
+
+TEST_F(Online, TheFirstFatalErrorEndsTheGameAndLaterOnesAreOnlyLogged)
+{
+    KestrelTest::LogCapture log;
+    EmulatorCore& game = Play();
+    link->Deliver({Kestrel::ID::ErrorGameOldData});
+    host.RunFrames(1);
+    ASSERT_EQ(game.GetState(), GameState::INACTIVE);
+    link->Deliver({Kestrel::ID::ErrorGameOldData});
+    link->Deliver({Kestrel::ID::ErrorGameIncorrectPlayer});
+    host.RunFrames(3);
+    EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
+    EXPECT_EQ(loads["ErrorMessageDialog"], 1);
+    EXPECT_EQ(Flow().NextErrorDialogType, 3002);
+    EXPECT_EQ(log.Count(Oak::LogLevel::Warning, "after the game had already ended with 3002"), 2);
+}
+
+TEST_F(Online, AnOnlineGameWithoutAServerLinkEndsWithLostConnection)
+{
+    link->exists = false;
+    Join(0);
+    host.RunFrames(2);
+    EXPECT_EQ(Flow().NextErrorDialogType, 1001);
+    EXPECT_EQ(loads["ErrorMessageDialog"], 1);
 }
 
 TEST_F(Online, TheDebugOverlayAddsTheOnlineFigures)

@@ -4,6 +4,7 @@
 #include "netplay/ServerLink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <span>
 #include <string>
@@ -99,6 +101,13 @@ public:
         m_holding = true;
         m_mainThread = mainThread;
     }
+    // Sends from threads other than `mainThread` throw while `failWorkerSends` is set.
+    void FailWorkerSends(std::thread::id mainThread)
+    {
+        std::lock_guard lock(m_mutex);
+        failWorkerSends = true;
+        m_mainThread = mainThread;
+    }
     void Release()
     {
         {
@@ -118,11 +127,15 @@ public:
     // The server fell silent after its reply at this tick.
     std::optional<std::int64_t> frozenServerUpdate;
     std::map<std::int32_t, std::string> names;
+    std::atomic<bool> failWorkerSends{false};
 
 private:
     void Keep(std::vector<std::uint8_t> message)
     {
         std::unique_lock lock(m_mutex);
+        if (failWorkerSends && std::this_thread::get_id() != m_mainThread) {
+            throw std::runtime_error("the connection failed");
+        }
         m_changed.wait(lock, [&] { return !m_holding || std::this_thread::get_id() == m_mainThread; });
         m_sent.push_back(std::move(message));
         m_changed.notify_all();

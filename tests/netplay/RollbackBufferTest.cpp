@@ -204,3 +204,30 @@ TEST(RollbackThreshold, StatesAreSavedOnlyForStepsAboveTheThreshold)
     EXPECT_FALSE(buffer.RequiresRollback(40));
     EXPECT_TRUE(buffer.RequiresRollback(41));
 }
+
+TEST_F(Rollback, AStateThatCouldNotBeSavedIsNoneAndTheStatesItWouldHaveReplacedGoToo)
+{
+    Save(10, 20);
+    RollbackFrameData& failed = buffer.GetFrame();
+    failed.m_step = 15;
+    buffer.DiscardFrame(failed);
+    EXPECT_EQ(buffer.FirstEntry()->m_step, RollbackBuffer::NO_ROLLBACK_DATA);
+    EXPECT_EQ(buffer.OldestState()->m_step, 10);
+    const RollbackFrameData* state = buffer.Rollback(17);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->m_step, 14) << "never the old bytes of the entry lent for step 15";
+    EXPECT_EQ(state->m_data, StateOf(14));
+    EXPECT_THAT(FatalErrors(), ElementsAre());
+}
+
+TEST_F(Rollback, AStateKeptFromElsewhereServesAReplayAfterTheRingHasMovedOn)
+{
+    buffer.KeepOldState(300, StateOf(300));
+    Save(341, 400);
+    Save(401, 460);
+    const RollbackFrameData* state = buffer.Rollback(305);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->m_step, 300);
+    EXPECT_EQ(state->m_data, StateOf(300));
+    EXPECT_THROW(buffer.KeepOldState(500, std::vector<std::uint8_t>(STATE_SIZE + 1)), std::logic_error);
+}

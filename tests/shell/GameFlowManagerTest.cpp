@@ -206,3 +206,21 @@ TEST_F(Flow, FocusBackAfterFifteenSecondsChangesNothingAndAfterMoreRestartsThePr
     Run();
     EXPECT_THAT(SceneNames(), ElementsAre("Loader", "Boot", "ServerConnect")) << "the program starts from the beginning";
 }
+
+TEST_F(Flow, AScreenRequestedInTheFrameOfARestartDoesNotSurviveIt)
+{
+    Start(3);
+    Manager().RequestFlowState(FlowState::Menu);
+    Run();
+    host.Backend().Post(Oak::PlatformEvent::Focus(false));
+    Run(1);
+    host.GetClock().Advance(16s);
+    // Focus comes back in the frame in which a screen asks for the connection screen.
+    host.Backend().Post(Oak::PlatformEvent::Focus(true));
+    Manager().RequestFlowState(FlowState::Connection);
+    Run(1);
+    host.RunFrames(30, 10ms);
+    Run();
+    EXPECT_EQ(loads["Boot"], 2);
+    EXPECT_THAT(SceneNames(), ElementsAre("Loader", "Boot", "ServerConnect")) << "only the new Boot's first screen";
+}
