@@ -206,6 +206,7 @@ void Lobby::CloseAll()
     }
     m_rooms.clear();
     m_clients.clear();
+    RoomsChanged();
 }
 
 Lobby::Counters Lobby::GetCounters() const
@@ -292,7 +293,7 @@ void Lobby::Handle(Client& client, const NewConnection& message)
         Log(connection + " refused: the name is not 3 to 12 characters without control characters");
         return Deny(client, ID::ConnectionDeniedKey);
     }
-    client.Introduce(m_nextClientId++, std::move(*name));
+    client.Introduce(NewClientId(), std::move(*name));
     ConfirmedConnection confirmed;
     confirmed.clientID = client.ClientId();
     confirmed.key = std::uniform_int_distribution<std::int32_t>()(m_keySource);
@@ -314,11 +315,14 @@ void Lobby::SendRoomList(Client& client)
     if (m_rooms.empty()) {
         return Send(client, BareMessage{ID::NoRoomsFound});
     }
-    RoomList list;
-    for (const auto& [roomId, room] : m_rooms) {
-        list.rooms.push_back(room->Definition());
+    if (!m_roomList) {
+        RoomList list;
+        for (const auto& [roomId, room] : m_rooms) {
+            list.rooms.push_back(room->Definition());
+        }
+        m_roomList = std::make_shared<const std::vector<std::uint8_t>>(list.Encode());
     }
-    Send(client, list);
+    SendBytes(client, m_roomList);
 }
 
 void Lobby::Handle(Client& client, const CreateRoom& message)
@@ -341,11 +345,12 @@ void Lobby::Handle(Client& client, const CreateRoom& message)
     game.romName = std::move(*romName);
     game.roomFlags = message.roomFlags;
     game.maxPlayers = message.maxPlayers;
-    std::int32_t roomId = m_nextRoomId++;
+    std::int32_t roomId = m_roomIds.Next([this](std::int32_t id) { return m_rooms.contains(id); });
     auto room = std::make_unique<Room>(roomId, std::move(game), client, m_clock.UtcTicks(), m_limits.maxInputHistory);
     Room& created = *m_rooms.emplace(roomId, std::move(room)).first->second;
     created.Add(client);
     client.SetRoom(&created);
+    RoomsChanged();
     Log("room " + std::to_string(roomId) + " " + Quoted(created.RoomName()) + " (" + created.RomName() + ", "
         + std::to_string(created.MaxPlayers()) + " players) created by " + Who(client));
     Send(client, created.JoinMessage());
@@ -363,6 +368,7 @@ void Lobby::Handle(Client& client, const TryJoinRoom& message)
     Room& room = *found->second;
     room.Add(client);
     client.SetRoom(&room);
+    RoomsChanged();
     Log(Who(client) + " joined room " + std::to_string(room.RoomId()));
     Send(client, room.JoinMessage());
     SpectatorJoined joined;
@@ -378,7 +384,13 @@ void Lobby::Handle(Client& client, const TryTakeSlot& message)
         // A taken or unknown slot gets no answer.
         return Ignore();
     }
+    if (room->Timeline().NewestStep(message.slotIndex) >= room->StepAt(m_clock.UtcTicks())) {
+        // The last holder's input and release are still ahead of the clock: a new holder's
+        // input would land among them. The slot is free once the clock has passed them.
+        return Ignore();
+    }
     int former = room->TakeSlot(client, message.slotIndex);
+    RoomsChanged();
     if (former >= 0) {
         client.GaveUpSlot(former, m_clock.SteadyNow());
         ReleaseInput(*room, former);
@@ -400,6 +412,7 @@ void Lobby::SpectateGame(Client& client)
     if (slot < 0) {
         return Ignore();
     }
+    RoomsChanged();
     client.GaveUpSlot(slot, m_clock.SteadyNow());
     ReleaseInput(*room, slot);
     Log(Who(client) + " gave up slot " + std::to_string(slot) + " of room " + std::to_string(room->RoomId()));
@@ -454,7 +467,7 @@ void Lobby::OfferRestoreFrames(Client& client)
 void Lobby::RequestLaunchData(Client& client)
 {
     Room* room = client.CurrentRoom();
-    if (!room) {
+    if (!room || !client.TakeLaunchDataRequest()) {
         return Ignore();
     }
     room->AddWaiting(client);
@@ -497,6 +510,7 @@ void Lobby::LeaveRoom(Client& client)
     int slot = room->SlotOf(client);
     room->Remove(client);
     client.SetRoom(nullptr);
+    RoomsChanged();
     Log(Who(client) + " left room " + std::to_string(room->RoomId()));
     if (room->IsEmpty()) {
         return RemoveRoom(*room);
@@ -627,6 +641,14 @@ void Lobby::Deny(Client& client, std::uint8_t answer)
     ConnectionId connection = client.Connection();
     Forget(client);
     m_outbox.Close(connection);
+}
+
+std::int32_t Lobby::NewClientId()
+{
+    return m_clientIds.Next([this](std::int32_t id) {
+        return std::any_of(m_clients.begin(), m_clients.end(),
+            [id](const auto& entry) { return entry.second->IsIntroduced() && entry.second->ClientId() == id; });
+    });
 }
 
 void Lobby::Forget(Client& client)

@@ -2,6 +2,7 @@
 
 #include "net/AnyMessage.h"
 #include "server/Client.h"
+#include "server/IdCounter.h"
 #include "server/LobbyLimits.h"
 #include "server/Outbox.h"
 #include "server/Room.h"
@@ -98,6 +99,8 @@ private:
     void Handle(Client& client, const Kestrel::SendSyncHash& message);
 
     void SendRoomList(Client& client);
+    // A room was made, changed its players or spectators, or went: the list is stale.
+    void RoomsChanged() { m_roomList.reset(); }
     void SpectateGame(Client& client);
     void RequestLaunchData(Client& client);
     void OfferRestoreFrames(Client& client);
@@ -121,6 +124,8 @@ private:
     // Answers a refused introduction with `answer` and closes the connection after it.
     void Deny(Client& client, std::uint8_t answer);
     void Forget(Client& client);
+    // An identifier no client now connected has.
+    std::int32_t NewClientId();
 
     template <class Message>
     void Send(const Client& client, const Message& message);
@@ -138,8 +143,10 @@ private:
     LogLine m_log;
     std::unordered_map<ConnectionId, std::unique_ptr<Client>> m_clients;
     std::map<std::int32_t, std::unique_ptr<Room>> m_rooms;
-    std::int32_t m_nextClientId = 1;
-    std::int32_t m_nextRoomId = 1;
+    // The encoded RoomList, built when asked for after the rooms changed.
+    SharedBytes m_roomList;
+    IdCounter m_clientIds;
+    IdCounter m_roomIds;
     std::random_device m_keySource;
     Counters m_counters;
 };

@@ -29,6 +29,15 @@ protected:
         Forget({m_ann, m_bob, m_carl});
     }
 
+    // Carl joins again and asks, as a client that has used up its requests would.
+    void CarlAsksAgain()
+    {
+        SendBare(m_carl, ID::LeaveGame);
+        Send(m_carl, TryJoinRoom{{}, m_room});
+        Forget({m_ann, m_bob, m_carl});
+        SendBare(m_carl, ID::RequestLaunchData);
+    }
+
     const std::vector<InputData> EVERY_RECORD = {{10, 0, 1}, {20, 0, 2}, {30, 0, 3}, {5, 1, 8}};
 
     void ExpectFromStepZero(ConnectionId connection)
@@ -227,4 +236,24 @@ TEST_F(LobbyLaunchData, ASupplierWhoseRestoreFrameWasTooLargeForTheTransportServ
     ExpectBare(m_ann, ID::RequestRestoreFrame);
     m_lobby->ReceiveOversized(m_ann);
     ExpectFromStepZero(m_carl);
+}
+
+TEST_F(LobbyLaunchData, AClientGetsTheLaunchDataAFewTimesForEachJoin)
+{
+    // Without a supplier each answer is sent at once; it can be a megabyte.
+    SendBare(m_ann, ID::LeaveGame);
+    Send(m_ann, TryJoinRoom{{}, m_room});
+    Forget({m_ann, m_bob, m_carl});
+    for (int i = 0; i < KestrelServer::Client::LAUNCH_DATA_REQUESTS_PER_JOIN; ++i) {
+        SendBare(m_carl, ID::RequestLaunchData);
+        Expect<LaunchDataSync>(m_carl);
+    }
+    for (int i = 0; i < 3; ++i) {
+        SendBare(m_carl, ID::RequestLaunchData);
+    }
+    ExpectNothing(m_carl);
+    // Leaving and joining again earns another.
+    CarlAsksAgain();
+    Expect<LaunchDataSync>(m_carl);
+    ExpectNothing(m_carl);
 }
