@@ -2,6 +2,7 @@
 
 #include "engine/OakUtils.h"
 #include "net/ID.h"
+#include "net/WireSize.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -39,6 +40,11 @@ CommsReliableUdp::CommsReliableUdp(std::string ip, std::uint16_t port)
 {
     if (InitializeEnet()) {
         m_netClient = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+    }
+    if (m_netClient) {
+        // ENet's defaults of 32 MiB would let a server make the client hold that much.
+        m_netClient->maximumPacketSize = WireSize::MAX_SERVER_MESSAGE;
+        m_netClient->maximumWaitingData = WireSize::MAX_SERVER_MESSAGE;
     }
     if (!m_netClient) {
         OakUtils::LogError("Cannot open a reliable-UDP socket");

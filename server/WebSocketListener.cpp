@@ -5,6 +5,11 @@
 #include <pthread.h>
 #include <boost/asio/post.hpp>
 
+#include <openssl/err.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace KestrelServer {
@@ -17,6 +22,23 @@ namespace {
 constexpr auto GOODBYE_TIME = std::chrono::milliseconds(1000);
 constexpr auto ACCEPT_RETRY_TIME = std::chrono::milliseconds(100);
 
+// Why a PEM file could not be used: the system's reason when it cannot be read, or
+// OpenSSL's (not Asio's "asio.ssl error") when what it holds is not usable.
+std::string WhyUnusable(const std::string& file, const boost::system::error_code& error)
+{
+    if (std::FILE* opened = std::fopen(file.c_str(), "rb")) {
+        std::fclose(opened);
+    } else {
+        return std::strerror(errno);
+    }
+    if (error.category() == asio::error::get_ssl_category()) {
+        if (const char* reason = ERR_reason_error_string(static_cast<unsigned long>(error.value()))) {
+            return reason;
+        }
+    }
+    return error.message();
+}
+
 asio::ssl::context TlsContext(const WebSocketListener::Tls& tls)
 {
     asio::ssl::context context(asio::ssl::context::tls_server);
@@ -25,11 +47,12 @@ asio::ssl::context TlsContext(const WebSocketListener::Tls& tls)
     boost::system::error_code error;
     context.use_certificate_chain_file(tls.certificateFile, error);
     if (error) {
-        throw std::runtime_error("cannot use the certificate " + tls.certificateFile + ": " + error.message());
+        throw std::runtime_error("cannot use the certificate " + tls.certificateFile + ": "
+            + WhyUnusable(tls.certificateFile, error));
     }
     context.use_private_key_file(tls.keyFile, asio::ssl::context::pem, error);
     if (error) {
-        throw std::runtime_error("cannot use the key " + tls.keyFile + ": " + error.message());
+        throw std::runtime_error("cannot use the key " + tls.keyFile + ": " + WhyUnusable(tls.keyFile, error));
     }
     return context;
 }

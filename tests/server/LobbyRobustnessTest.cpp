@@ -297,3 +297,13 @@ TEST_F(LobbyRobustness, UnknownConnectionsAreIgnoredAndCloseAllClosesEveryOne)
     EXPECT_EQ(m_lobby->GetCounters().rooms, 0u);
     EXPECT_EQ(m_lobby->GetCounters().clients, 0u);
 }
+
+TEST_F(LobbyRobustness, WhatTheServerSendsAtItsLargestLimitsFitsTheLargestMessageAClientTakes)
+{
+    KestrelServer::LobbyLimits limits;
+    limits.maxRooms = KestrelServer::LobbyLimits::MAX_ROOMS;
+    limits.maxInputHistory = KestrelServer::LobbyLimits::MAX_INPUT_HISTORY;
+    Restart(limits);
+    EXPECT_LE(m_lobby->MaxOutgoingMessage(), Kestrel::WireSize::MAX_SERVER_MESSAGE);
+    EXPECT_LE(std::size_t(limits.maxRooms), Kestrel::RoomList::MAX_ROOMS);
+}
