@@ -65,6 +65,8 @@ public:
     // room it enters (the client asks again when what it got was unusable). False once
     // it has had its share.
     bool TakeLaunchDataRequest();
+    // Its game differs from the room's: it supplies nothing until it offers again.
+    void WithdrawRestoreFrames() { m_supplier = false; }
 
     // Remembers the slot the client gave up, for input that was on its way.
     void GaveUpSlot(int slot, ServerClock::Steady now);

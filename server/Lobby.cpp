@@ -194,6 +194,7 @@ void Lobby::Tick()
             Log("room " + std::to_string(roomId) + ": " + Who(*room->AskedSupplier()) + " sent no restore frame in time");
             SendLaunchData(*room, 0, {});
         }
+        JudgeSyncHashes(*room);
     }
 }
 
@@ -493,10 +494,53 @@ void Lobby::Handle(Client& client, const RestoreFrame& message)
     SendLaunchData(*room, message.step, message.data);
 }
 
-void Lobby::Handle(Client&, const SendSyncHash&)
+void Lobby::Handle(Client& client, const SendSyncHash& message)
 {
-    // The clients compute no sync hash; nothing is compared.
-    Ignore();
+    Room* room = client.CurrentRoom();
+    // Spectators are not compared.
+    if (!room || room->SlotOf(client) < 0) {
+        return Ignore();
+    }
+    std::int32_t clock = room->StepAt(m_clock.UtcTicks());
+    std::int32_t step = message.syncFrame;
+    if (step < 0 || step > clock || step < clock - SYNC_HASH_WAIT_STEPS
+        || !room->Hashes().Record(step, client.ClientId(), message.syncHash)) {
+        return Ignore();
+    }
+    JudgeSyncHashes(*room);
+}
+
+void Lobby::JudgeSyncHashes(Room& room)
+{
+    std::int32_t deadline = room.StepAt(m_clock.UtcTicks()) - SYNC_HASH_WAIT_STEPS;
+    for (const SyncHashes::Verdict& verdict : room.Hashes().Decide(room.PlayersBySeat(), deadline)) {
+        if (verdict.differing.empty()) {
+            continue;
+        }
+        std::vector<std::int32_t> agreeing;
+        std::ranges::copy_if(verdict.compared, std::back_inserter(agreeing), [&](std::int32_t id) {
+            return std::ranges::find(verdict.differing, id) == verdict.differing.end();
+        });
+        Log("room " + std::to_string(room.RoomId()) + ": sync hashes differ at step " + std::to_string(verdict.step) + ": "
+            + Names(room, verdict.differing) + " differ from " + Names(room, agreeing));
+        ErrorHashFailed failed;
+        failed.frameNumber = verdict.step;
+        failed.expectedHash = verdict.expectedHash;
+        for (std::int32_t id : verdict.differing) {
+            Client* player = room.Member(id);
+            player->WithdrawRestoreFrames();
+            Send(*player, failed);
+        }
+    }
+}
+
+std::string Lobby::Names(const Room& room, const std::vector<std::int32_t>& clientIds) const
+{
+    std::string names;
+    for (std::int32_t id : clientIds) {
+        names += (names.empty() ? "" : ", ") + Who(*room.Member(id));
+    }
+    return names.empty() ? "nobody" : names;
 }
 
 void Lobby::LeaveRoom(Client& client)

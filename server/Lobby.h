@@ -39,6 +39,10 @@ public:
     // may send one a little over its limit, which is refused without costing it its place.
     static constexpr std::size_t SMALL_TRANSPORT_MESSAGE = 16 * MAX_MESSAGE;
     static constexpr std::size_t LARGE_TRANSPORT_MESSAGE = MAX_RESTORE_FRAME_MESSAGE + 1024 * 1024;
+    // A step waits this long past the room's clock for every player's sync hash (players
+    // send it once the step is settled, about a second behind), then is judged on the
+    // hashes it has. Hashes for older steps are ignored.
+    static constexpr std::int32_t SYNC_HASH_WAIT_STEPS = 2 * std::int32_t(Room::STEPS_PER_SECOND);
     // A connection must send its NewConnection within this time.
     static constexpr std::chrono::seconds INTRODUCTION_TIMEOUT{10};
     // A client that sends nothing (clients send a heartbeat every 1.5 s) for this long is gone.
@@ -113,6 +117,9 @@ private:
     void RefuseRestoreFrame(Client& client, const std::string& why);
     void AllowRestoreFrame(Client& client, bool allowed);
     void SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData);
+    // Tells each player whose sync hash differs from the room's for a judged step.
+    void JudgeSyncHashes(Room& room);
+    std::string Names(const Room& room, const std::vector<std::int32_t>& clientIds) const;
 
     // When a message counts against its sender's rate.
     ServerClock::Steady RateTime(const Client& client, std::span<const std::uint8_t> bytes, ServerClock::Steady arrivedAt) const;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,9 +101,9 @@ private:
     std::unique_ptr<KestrelTest::ChildProcess> m_process;
 };
 
-// For every step that both ran and that neither could still replay, the two states
-// match. Returns how many steps were compared.
-std::size_t ExpectSameStates(const Client& a, const Client& b)
+// For every step from `from` on that both ran and that neither could still replay, the
+// two states match. Returns how many steps were compared.
+std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t from = 0)
 {
     StepHashes first = a.Hashes();
     StepHashes second = b.Hashes();
@@ -114,7 +115,7 @@ std::size_t ExpectSameStates(const Client& a, const Client& b)
     std::size_t compared = 0;
     for (const auto& [step, hash] : first) {
         auto other = second.find(step);
-        if (step > settled || other == second.end()) {
+        if (step < from || step > settled || other == second.end()) {
             continue;
         }
         ++compared;
@@ -162,12 +163,21 @@ struct GameOfThree {
     std::vector<std::unique_ptr<Client>> clients;
 };
 
+struct ThreeOptions {
+    std::optional<std::uint16_t> bobsPort;
+    std::vector<std::string> bobsExtra;
+    // Called once all three hold slots, while they play.
+    std::function<void(GameOfThree&)> whilePlaying;
+};
+
 // Ann opens a room and plays in slot 0, Bob joins and takes slot 1, and after a while
 // Cat joins as a spectator, starts from a running client's state, then takes slot 2.
 // All three play until Ann has played for the whole play time.
-GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::ServerProcess& server, Link link,
-                      std::optional<std::uint16_t> bobsPort = std::nullopt)
+GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::ServerProcess& server, Link link, ThreeOptions options = {})
 {
+    std::optional<std::uint16_t> bobsPort = options.bobsPort;
+    std::vector<std::string> bobsArguments = {"--take-slot-after", "0.5"};
+    bobsArguments.insert(bobsArguments.end(), options.bobsExtra.begin(), options.bobsExtra.end());
     std::string url = link == Link::WebSocket ? "ws://127.0.0.1:" + std::to_string(server.WebSocketPort())
                                               : "127.0.0.1:" + std::to_string(server.UdpPort());
     std::string bobsUrl = bobsPort ? "127.0.0.1:" + std::to_string(*bobsPort) : url;
@@ -176,12 +186,15 @@ GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::Server
     Client& ann = *game.clients[0];
     ann.Await("in slot 0");
     auto started = std::chrono::steady_clock::now();
-    game.clients.push_back(std::make_unique<Client>(folder, "Bob", bobsUrl, std::vector<std::string>{"--take-slot-after", "0.5"}));
+    game.clients.push_back(std::make_unique<Client>(folder, "Bob", bobsUrl, bobsArguments));
     game.clients[1]->Await("in slot 1");
     std::this_thread::sleep_until(started + LATE_JOIN_AFTER);
     game.clients.push_back(std::make_unique<Client>(folder, "Cat", url, std::vector<std::string>{"--take-slot-after", "2"}));
     Client& cat = *game.clients[2];
     cat.Await("in slot 2");
+    if (options.whilePlaying) {
+        options.whilePlaying(game);
+    }
     std::this_thread::sleep_until(started + PLAY_TIME);
     for (auto it = game.clients.rbegin(); it != game.clients.rend(); ++it) {
         (*it)->Stop();
@@ -223,7 +236,9 @@ TEST_F(OnlineGame, ThreePlayersOverWebSocketRunTheSameStates)
 TEST_F(OnlineGame, APoorNetworkToOnePlayerIsRepairedByRollbacksAndTheStatesStillMatch)
 {
     RelayThread relay(server.UdpPort());
-    GameOfThree game = PlayThree(folder, server, Link::UdpThroughPoorNetwork, relay.Port());
+    ThreeOptions options;
+    options.bobsPort = relay.Port();
+    GameOfThree game = PlayThree(folder, server, Link::UdpThroughPoorNetwork, options);
     ExpectOneGame(game);
     int replayed = 0;
     for (const auto& client : game.clients) {
@@ -248,5 +263,49 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
         double silence = comma == std::string::npos ? 0.0 : std::stod(line.substr(comma + 2));
         EXPECT_GE(silence, 11.0) << line;
         EXPECT_LE(silence, 12.5) << line;
+    }
+}
+
+TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreFrame)
+{
+    std::string corrupted;
+    std::string detected;
+    double latency = 0.0;
+    // Bob starts about a second after Ann; all three hold slots by 9 s.
+    ThreeOptions options;
+    options.bobsExtra = {"--corrupt-after", "10"};
+    options.whilePlaying = [&](GameOfThree& game) {
+        corrupted = game.clients[1]->Await("corrupted the state after step");
+        auto at = std::chrono::steady_clock::now();
+        detected = server.WaitForLine("sync hashes differ at step", 10s);
+        latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
+        game.clients[1]->Await("resynchronised with the room from step");
+    };
+    GameOfThree game = PlayThree(folder, server, Link::Udp, options);
+    const Client& ann = *game.clients[0];
+    const Client& bob = *game.clients[1];
+    const Client& cat = *game.clients[2];
+    ASSERT_FALSE(corrupted.empty());
+    ASSERT_FALSE(detected.empty()) << server.Output();
+
+    std::int32_t corruptedAfter = std::stoi(corrupted.substr(corrupted.rfind(' ') + 1));
+    std::int32_t step = std::stoi(detected.substr(detected.find("at step ") + 8));
+    // The state before the next hashed step is the first to differ.
+    EXPECT_EQ(step, (corruptedAfter / 60 + 1) * 60) << detected;
+    EXPECT_NE(detected.find("\"Bob\" differ from"), std::string::npos) << detected;
+    EXPECT_LT(latency, 2.0) << "detected " << latency << " s after the corruption";
+    std::printf("detected %.2f s after the corruption, at step %d\n", latency, step);
+
+    std::string output = bob.Output();
+    std::size_t at = output.find("resynchronised with the room from step ");
+    ASSERT_NE(at, std::string::npos);
+    std::int32_t restored = std::atoi(output.c_str() + at + std::strlen("resynchronised with the room from step "));
+    EXPECT_NE(bob.Hashes().at(corruptedAfter), ann.Hashes().at(corruptedAfter)) << "the corruption took";
+    EXPECT_GT(ExpectSameStates(ann, cat), 300u);
+    // From the restored step to the end, all three agree.
+    EXPECT_GT(ExpectSameStates(ann, bob, restored), 200u) << bob.Output();
+    EXPECT_GT(ExpectSameStates(cat, bob, restored), 200u);
+    for (const Client* client : {&ann, &bob, &cat}) {
+        EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
     }
 }

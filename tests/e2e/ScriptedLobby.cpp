@@ -155,6 +155,11 @@ void ScriptedLobby::FollowGame()
         game->TakeSlot();
         Say("asked for a slot");
     }
+    if (m_stage == Stage::Playing && !m_corruptionArmed && m_script.corruptAfter >= 0.0f &&
+        Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.corruptAfter) {
+        m_corruptionArmed = true;
+        m_recorder.CorruptAfter(game->GetActualStep());
+    }
     SessionData* session = SessionData::Instance();
     if (session && session->GetLocalSlot() != m_reportedSlot) {
         m_reportedSlot = session->GetLocalSlot();

@@ -1,5 +1,6 @@
 #include "tests/e2e/StepHashRecorder.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@ void StepHashRecorder::Record(std::int32_t step)
     if (!core) {
         return;
     }
+    Corrupt(*game, step);
     if (m_lastStep && step <= *m_lastStep) {
         // A replay starts again from an earlier step.
         m_deepestReplay = std::max(m_deepestReplay, *m_lastStep - step + 1);
@@ -35,6 +37,20 @@ void StepHashRecorder::Record(std::int32_t step)
     // Kept here as well: the counters are gone with the game screen.
     m_replayFrames = game->ReplayFrames();
     m_bigCatchups = game->BigCatchups();
+}
+
+// Rerun on a replay of that step too, so that a rollback cannot undo it.
+void StepHashRecorder::Corrupt(EmulatorCore& game, std::int32_t step)
+{
+    if (step != m_corruptStep || game.GetSyncCheck().Repairs() > 0) {
+        return;
+    }
+    game.GetCore()->Run();
+    if (!m_corruptionTold) {
+        m_corruptionTold = true;
+        std::printf("corrupted the state after step %d\n", step);
+        std::fflush(stdout);
+    }
 }
 
 std::string StepHashRecorder::Summary() const

@@ -23,12 +23,17 @@ public:
     // Null before the game screen opens and after it closes.
     EmulatorCore* Game() const { return m_game.Get(); }
 
+    // From the time `step` runs on, the game differs from the room's: the core runs one
+    // frame more there, every time that step runs, until the game has been repaired.
+    void CorruptAfter(std::int32_t step) { m_corruptStep = step; }
+
     // The counters of the game and the first and last step it ran.
     std::string Summary() const;
     void Write(const std::filesystem::path& file) const;
 
 private:
     void Record(std::int32_t step);
+    void Corrupt(EmulatorCore& game, std::int32_t step);
 
     Oak::Ref<EmulatorCore> m_game;
     std::map<std::int32_t, std::uint64_t> m_hashes;
@@ -38,6 +43,8 @@ private:
     std::int32_t m_deepestReplay = 0;
     std::optional<std::int32_t> m_lastStep;
     std::int32_t m_bigCatchups = 0;
+    std::optional<std::int32_t> m_corruptStep;
+    bool m_corruptionTold = false;
 };
 
 } // namespace KestrelTest

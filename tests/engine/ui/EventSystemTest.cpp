@@ -51,6 +51,13 @@ TEST_F(Navigation, MovesToTheNearestReachableControlInEachDirection)
         {"up", [](Navigation&) {}, KeyCode::UpArrow, "U"},
         {"down", [](Navigation&) {}, KeyCode::DownArrow, "D"},
         {"left: nothing there", [](Navigation&) {}, KeyCode::LeftArrow, "A"},
+        {"a wide row straight below beats a further one whose centre looks nearer in angle",
+         [](Navigation& t) {
+             t.PlaceButton("Near", {100, 230, 500, 64});
+             t.PlaceButton("Far", {100, 100, 500, 30});
+             t.Events().SetSelected(t.buttons["B"]);
+         },
+         KeyCode::DownArrow, "Near"},
         {"an explicit neighbour wins", [](Navigation& t) { t.buttons["A"]->GetNavigation().right = t.buttons["C"]; }, KeyCode::RightArrow, "C"},
         {"explicit mode without that neighbour stays",
          [](Navigation& t) { t.buttons["A"]->GetNavigation().mode = Oak::Navigation::Mode::Explicit; }, KeyCode::RightArrow, "A"},
@@ -94,8 +101,8 @@ TEST_F(Navigation, MovesToTheNearestReachableControlInEachDirection)
         host.RunFrames(1);
         buttons.clear();
         Build();
-        c.arrange(*this);
         Events().SetSelected(buttons["A"]);
+        c.arrange(*this);
         Tap(c.key);
         EXPECT_EQ(SelectedName(), c.expected);
     }
