@@ -635,9 +635,10 @@ void Lobby::AllowRestoreFrame(Client& client, bool allowed)
 
 void Lobby::SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData)
 {
-    if (restoreStep <= 0 && room.Timeline().IsTrimmed()) {
-        Log("room " + std::to_string(room.RoomId()) + ": its oldest input is gone; launch data without a restore "
-            "frame starts from what is kept");
+    if (!room.Timeline().IsExactFrom(restoreStep)) {
+        Log("room " + std::to_string(room.RoomId()) + ": input before step " + std::to_string(restoreStep)
+            + " is gone; launch data from step " + std::to_string(restoreStep) + " starts from what is kept and "
+            "cannot start every slot exactly");
     }
     LaunchDataSync launch;
     launch.input = room.Timeline().From(restoreStep);
