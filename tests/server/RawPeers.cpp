@@ -41,16 +41,17 @@ RawTcp::~RawTcp()
     ::close(m_fd);
 }
 
-void RawTcp::Write(const std::vector<std::uint8_t>& bytes)
+bool RawTcp::Write(const std::vector<std::uint8_t>& bytes)
 {
     std::size_t written = 0;
     while (written < bytes.size()) {
         ssize_t count = ::send(m_fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
         if (count <= 0) {
-            return;
+            return false;
         }
         written += std::size_t(count);
     }
+    return true;
 }
 
 bool RawTcp::WaitClosed(std::chrono::milliseconds timeout)
@@ -83,7 +84,7 @@ bool RawTcp::HandshakeWebSocket()
     return response.starts_with("HTTP/1.1 101");
 }
 
-void RawTcp::SendBinary(const std::vector<std::uint8_t>& message)
+bool RawTcp::SendBinary(const std::vector<std::uint8_t>& message)
 {
     std::vector<std::uint8_t> frame = {0x82};
     if (message.size() < 126) {
@@ -99,7 +100,7 @@ void RawTcp::SendBinary(const std::vector<std::uint8_t>& message)
     // A zero mask leaves the payload as it is.
     frame.insert(frame.end(), {0, 0, 0, 0});
     frame.insert(frame.end(), message.begin(), message.end());
-    Write(frame);
+    return Write(frame);
 }
 
 DeafEnetPeer::DeafEnetPeer(std::uint16_t port)

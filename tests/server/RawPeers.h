@@ -20,14 +20,15 @@ public:
     ~RawTcp();
 
     bool IsConnected() const { return m_connected; }
-    void Write(const std::vector<std::uint8_t>& bytes);
+    // False once the connection is gone.
+    bool Write(const std::vector<std::uint8_t>& bytes);
     // True once the server has closed the connection, waiting up to `timeout` for it;
     // what arrives meanwhile is read and dropped.
     bool WaitClosed(std::chrono::milliseconds timeout);
 
     // The WebSocket handshake, then binary frames (masked, as a client's are).
     bool HandshakeWebSocket();
-    void SendBinary(const std::vector<std::uint8_t>& message);
+    bool SendBinary(const std::vector<std::uint8_t>& message);
 
 private:
     int m_fd = -1;
