@@ -138,6 +138,7 @@ void CommsReliableUdp::ServiceHost()
             ReportClose();
             break;
         case ENET_EVENT_TYPE_RECEIVE:
+            m_refusedSince.reset();
             if (event.packet->dataLength > 0) {
                 const std::uint8_t* data = event.packet->data;
                 m_pending.push_back({Event::Kind::Message, std::vector<std::uint8_t>(data, data + event.packet->dataLength)});
@@ -148,11 +149,25 @@ void CommsReliableUdp::ServiceHost()
             break;
         }
     }
-    // The system refused the datagrams: nothing listens on the server's port.
     if (result < 0 && m_peer && m_peer->state != ENET_PEER_STATE_DISCONNECTED) {
-        enet_peer_reset(m_peer);
-        ReportClose();
+        Refused();
     }
+}
+
+void CommsReliableUdp::Refused()
+{
+    // While connecting it means that nothing listens on the server's port: said at once.
+    auto now = std::chrono::steady_clock::now();
+    if (m_peer->state == ENET_PEER_STATE_CONNECTED) {
+        if (!m_refusedSince) {
+            m_refusedSince = now;
+        }
+        if (now - *m_refusedSince < REFUSED_GRACE) {
+            return;
+        }
+    }
+    enet_peer_reset(m_peer);
+    ReportClose();
 }
 
 void CommsReliableUdp::WaitForTraffic() const
