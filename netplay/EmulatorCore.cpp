@@ -365,7 +365,11 @@ void EmulatorCore::SendInput(const Kestrel::InputData& input)
 {
     Kestrel::InputSync sync;
     sync.input = input;
-    SendToServer(sync.Encode());
+    // The copy goes first, in a datagram of its own: the two are not lost together, and
+    // the copy does not wait behind a message lost before it.
+    std::vector<std::uint8_t> encoded = sync.Encode();
+    m_server->SendCopy(encoded);
+    SendToServer(encoded);
 }
 
 void EmulatorCore::TakeSlot()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "net/EnetCopies.h"
 #include "server/ConnectionGate.h"
 #include "server/NetEvent.h"
 #include "server/ProbeResponder.h"
 #include "server/Transport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace KestrelServer {
@@ -68,10 +71,13 @@ private:
     void Run();
     void Wait();
     void SendOutgoing();
+    void SendCopies();
     void ServiceHost();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
     void Received(ENetPeer& peer, ENetPacket& packet);
     void Closed(ENetPeer& peer);
+    // Reports each peer that has gone quiet, once until it is heard again.
+    void FindQuietPeers();
     void SayGoodbye();
     void Send(ENetPeer& peer, const SharedBytes& message);
     // Ends a connection that broke a limit, now, and tells the main loop.
@@ -109,6 +115,8 @@ private:
     std::vector<PeerState> m_peerStates;
     std::vector<ENetPeer*> m_oversized;
     std::vector<NetEvent> m_gathered;
+    std::unordered_set<ConnectionId> m_quiet;
+    Kestrel::EnetCopies m_copies;
     // When the present round took its datagrams from the socket.
     std::chrono::steady_clock::time_point m_roundTime;
     ProbeResponder m_probes;

@@ -119,6 +119,9 @@ void Server::Handle(NetEvent& event)
     case NetEvent::Kind::Text:
         m_lobby.ReceiveUnusable(event.connection, "a text frame");
         break;
+    case NetEvent::Kind::Quiet:
+        m_lobby.Quiet(event.connection);
+        break;
     case NetEvent::Kind::Closed:
         m_lobby.Disconnect(event.connection);
         m_routes.erase(event.connection);
@@ -131,6 +134,14 @@ void Server::Send(ConnectionId connection, SharedBytes message)
     auto route = m_routes.find(connection);
     if (route != m_routes.end()) {
         m_pending[route->second].push_back({connection, std::move(message)});
+    }
+}
+
+void Server::SendCopy(ConnectionId connection, SharedBytes message)
+{
+    auto route = m_routes.find(connection);
+    if (route != m_routes.end()) {
+        m_pending[route->second].push_back({connection, std::move(message), true});
     }
 }
 

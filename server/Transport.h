@@ -17,6 +17,8 @@ public:
         ConnectionId connection = 0;
         SharedBytes message;
         std::size_t incomingLimit = 0;
+        // A second copy (Outbox::SendCopy), which the transport may leave out.
+        bool copy = false;
     };
 
     virtual ~Transport() = default;

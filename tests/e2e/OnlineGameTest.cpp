@@ -139,8 +139,9 @@ sockaddr_in Loopback(std::uint16_t port)
 // A poor network between one client and the server, relaying on a thread of its own.
 class RelayThread {
 public:
-    explicit RelayThread(std::uint16_t serverPort)
-        : m_relay({.target = Loopback(serverPort), .seed = 7})
+    // 40-120 ms each way and 2% loss unless told otherwise.
+    explicit RelayThread(std::uint16_t serverPort, KestrelTest::UdpRelay::Options options = {})
+        : m_relay(WithTarget(options, serverPort))
         , m_thread([this] { m_relay.Run(); })
     {
     }
@@ -153,6 +154,13 @@ public:
     std::uint64_t Dropped() const { return m_relay.Dropped(); }
 
 private:
+    static KestrelTest::UdpRelay::Options WithTarget(KestrelTest::UdpRelay::Options options, std::uint16_t serverPort)
+    {
+        options.target = Loopback(serverPort);
+        options.seed = 7;
+        return options;
+    }
+
     KestrelTest::UdpRelay m_relay;
     std::thread m_thread;
 };
@@ -264,6 +272,22 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
         EXPECT_GE(silence, 11.0) << line;
         EXPECT_LE(silence, 12.5) << line;
     }
+}
+
+// A phone on a poor mobile link: every message waits behind a lost one on the reliable
+// stream, so its input would reach the server too late to be taken without the copies
+// that travel beside it.
+TEST_F(OnlineGame, APlayerBehind150To250MillisecondsAnd5PercentLossPlaysToTheEndInStep)
+{
+    RelayThread relay(server.UdpPort(), {.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
+    ThreeOptions options;
+    options.bobsPort = relay.Port();
+    GameOfThree game = PlayThree(folder, server, Link::UdpThroughPoorNetwork, options);
+    for (const auto& client : game.clients) {
+        EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
+    }
+    ExpectOneGame(game);
+    EXPECT_GT(relay.Dropped(), 0u);
 }
 
 TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreFrame)
