@@ -141,7 +141,7 @@ void Server::SendCopy(ConnectionId connection, SharedBytes message)
 {
     auto route = m_routes.find(connection);
     if (route != m_routes.end()) {
-        m_pending[route->second].push_back({connection, std::move(message), true});
+        m_pending[route->second].push_back({.connection = connection, .message = std::move(message), .copy = true});
     }
 }
 
@@ -154,7 +154,7 @@ void Server::LimitIncoming(ConnectionId connection, std::size_t maxBytes)
 {
     auto route = m_routes.find(connection);
     if (route != m_routes.end()) {
-        m_pending[route->second].push_back({connection, nullptr, maxBytes});
+        m_pending[route->second].push_back({.connection = connection, .message = nullptr, .incomingLimit = maxBytes});
     }
 }
 
