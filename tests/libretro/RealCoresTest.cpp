@@ -21,6 +21,8 @@ struct RealCore {
     const char* romName;
     // Whether the core's saved state holds its sound as well as its picture.
     bool soundInState;
+    // Whether the image reads the second player's joypad too.
+    bool secondPlayer;
 };
 
 std::ostream& operator<<(std::ostream& out, const RealCore& core)
@@ -109,6 +111,12 @@ TEST_P(RealCoresTest, TheGameSeesTheJoypadWithoutAnyonePluggingItIn)
         pictures.insert(frame.picture);
     }
     EXPECT_GT(pictures.size(), 4u) << "the picture follows the buttons";
+
+    if (GetParam().secondPlayer) {
+        auto secondRight = [](int, int port) -> std::uint16_t { return port == 1 ? 1 << 7 : 0; };
+        EXPECT_NE(PicturesOnly(driver.Run(10, secondRight)).back(), PicturesOnly(driver.Run(10, CoreDriver::Hold(0))).back())
+            << "the second player's joypad counts too";
+    }
 }
 
 TEST_P(RealCoresTest, ARestoredStateReplaysTheSameFramesForTheSameInput)
@@ -131,6 +139,6 @@ TEST_P(RealCoresTest, ARestoredStateReplaysTheSameFramesForTheSameInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianCores, RealCoresTest,
-                         testing::Values(RealCore{"nestopia_libretro", &KestrelTest::TestRoms::Nes, "test.nes", true},
-                                         RealCore{"gambatte_libretro", &KestrelTest::TestRoms::GameBoy, "test.gb", false}),
+                         testing::Values(RealCore{"nestopia_libretro", &KestrelTest::TestRoms::Nes, "test.nes", true, true},
+                                         RealCore{"gambatte_libretro", &KestrelTest::TestRoms::GameBoy, "test.gb", false, false}),
                          [](const testing::TestParamInfo<RealCore>& info) { return std::string(info.param.library); });
