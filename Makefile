@@ -34,9 +34,10 @@ test-asan: deps
 test-fuzz: deps
 	@tools/run-tests.sh fuzz
 
-# Every benchmark of the release build, in full.
+# Every benchmark of the release build, in full, and a short load of the server.
 bench: build
 	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -name '*_bench' | sort); do echo "== $$b"; $$b || exit 1; done
+	@echo "== kestrel_server_load"; $(BUILD_DIR)/bench/server/kestrel_server_load --rooms 100 --seconds 3
 
 clean:
 	rm -rf build

@@ -5,6 +5,7 @@
 #include "catalogue/RomManager.h"
 #include "engine/AppFolders.h"
 #include "engine/Application.h"
+#include "engine/ui/Theme.h"
 #include "engine/Engine.h"
 #include "engine/OakUtils.h"
 #include "engine/SystemClock.h"
@@ -40,7 +41,6 @@ extern "C" void OnStopSignal(int)
     }
 }
 
-constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* DEMO_WINDOW_TITLE = "Kestrel - the demo core is playing";
 // A core that was asked for and is not there is a usage error.
 constexpr int BAD_CORE_STATUS = 2;
@@ -51,7 +51,8 @@ std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options, bool dem
         return std::make_unique<Oak::HeadlessBackend>();
     }
     Oak::SdlBackend::Options window;
-    window.fontFile = FONT_FILE;
+    window.fontFile = Oak::Theme::FONT_FILE;
+    window.boldFontFile = Oak::Theme::BOLD_FONT_FILE;
     if (demo) {
         window.title = DEMO_WINDOW_TITLE;
     }

@@ -2,9 +2,11 @@
 
 #include "engine/AudioDevice.h"
 #include "engine/PlatformEvent.h"
+#include "engine/Rect.h"
 #include "engine/Renderer.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Oak {
@@ -24,6 +26,13 @@ public:
 
     virtual Renderer& GetRenderer() = 0;
     virtual AudioDevice& GetAudio() = 0;
+
+    // Text entry for a field being edited at `area` (screen pixels): typed and composed
+    // text arrive as events, and a touch screen shows its keyboard.
+    virtual void StartTextInput(const Rect& area) = 0;
+    virtual void StopTextInput() = 0;
+    virtual std::string GetClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
 };
 
 } // namespace Oak

@@ -11,7 +11,8 @@ namespace Oak {
 Engine* Engine::s_current = nullptr;
 
 Engine::Engine(std::unique_ptr<Backend> backend, std::shared_ptr<Clock> clock, EngineOptions options)
-    : m_clock(std::move(clock)), m_backend(std::move(backend)), m_registry(m_routines), m_scenes(m_registry), m_pool(options.workerThreads), m_paced(options.paced)
+    : m_clock(std::move(clock)), m_backend(std::move(backend)), m_registry(m_routines), m_scenes(m_registry), m_pool(options.workerThreads),
+      m_art(m_backend->GetRenderer()), m_paced(options.paced)
 {
     if (s_current) {
         throw std::logic_error("Only one engine can run at a time");
@@ -28,6 +29,7 @@ Engine::~Engine()
     m_pool.Shutdown();
     m_scenes.UnloadAll();
     m_registry.DestroyMarked();
+    m_eventSystem.Reset();
     m_routines.StopEverything();
     Time::Stop();
     s_current = nullptr;
@@ -61,6 +63,7 @@ void Engine::RunFrame()
     Time::BeginFrame(m_paced ? std::nullopt : FramePeriod());
     m_scenes.ProcessRequests();
     m_registry.StartPending();
+    m_eventSystem.Process(m_scenes, m_input, Time::DeltaTime());
     m_registry.UpdateAll();
     m_routines.ResumeFrame();
     m_registry.LateUpdateAll();

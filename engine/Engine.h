@@ -7,6 +7,8 @@
 #include "engine/RoutineScheduler.h"
 #include "engine/SceneManager.h"
 #include "engine/ThreadPool.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiArt.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,7 +28,8 @@ struct EngineOptions {
 
 // The platform layer's frame loop. One engine runs at a time and is reached through
 // Current(). One displayed frame, in order: the platform's events into input; scene
-// loads and unloads; Start of new components; Update; routines; LateUpdate; rendering;
+// loads and unloads; Start of new components; the event system's pointer, navigation
+// and submit events; Update; routines; LateUpdate; rendering;
 // end-of-frame routines; destruction of what was marked.
 class Engine {
 public:
@@ -44,6 +47,8 @@ public:
     RoutineScheduler& Routines() { return m_routines; }
     Input& GetInput() { return m_input; }
     ThreadPool& Pool() { return m_pool; }
+    EventSystem& Events() { return m_eventSystem; }
+    UiArt& Art() { return m_art; }
     Backend& GetBackend() { return *m_backend; }
     Clock& GetClock() { return *m_clock; }
 
@@ -73,6 +78,8 @@ private:
     SceneManager m_scenes;
     Input m_input;
     ThreadPool m_pool;
+    EventSystem m_eventSystem;
+    UiArt m_art;
     bool m_paced;
     std::vector<PlatformEvent> m_events;
     std::atomic<bool> m_quit{false};

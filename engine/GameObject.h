@@ -108,6 +108,18 @@ public:
 
     std::size_t ComponentCount() const { return m_components.size(); }
 
+    // Calls `visit` with every live component of type T on this object, in the order
+    // added, without gathering them first (the per-frame walks use it).
+    template <class T, class Visit>
+    void ForEachComponent(Visit&& visit) const
+    {
+        for (std::size_t i = 0; i < m_components.size(); ++i) {
+            if (auto* match = dynamic_cast<T*>(m_components[i].get()); match && !m_components[i]->IsDestroyed()) {
+                visit(*match);
+            }
+        }
+    }
+
     bool IsDestroyed() const { return m_destroyed; }
     std::weak_ptr<const void> LifeToken() const { return m_lifeToken; }
 

@@ -22,9 +22,12 @@ void Input::BeginFrame()
     m_pressed.fill(false);
     m_released.fill(false);
     m_anyPressed = false;
+    m_scrollDelta = 0.0f;
+    m_typed.clear();
     std::erase_if(m_touches, [](const Touch& touch) { return touch.phase == TouchPhase::Ended; });
     for (Touch& touch : m_touches) {
         touch.phase = TouchPhase::Stationary;
+        touch.began = false;
         touch.deltaPosition = {};
     }
 }
@@ -36,9 +39,22 @@ void Input::Apply(const PlatformEvent& event)
     case Type::KeyDown: SetKey(event.key, true); break;
     case Type::KeyUp: SetKey(event.key, false); break;
     case Type::Axis: m_axes[event.axis] = std::clamp(event.value, -1.0f, 1.0f); break;
+    case Type::Hover:
+        m_hasMouse = true;
+        m_mousePosition = {event.x, event.y};
+        break;
+    case Type::Wheel: m_scrollDelta += event.value; break;
+    case Type::TextInput:
+        m_typed += event.text;
+        m_composition.clear();
+        break;
+    case Type::TextComposition:
+        m_composition = event.text;
+        m_compositionCursor = event.key;
+        break;
     case Type::PointerDown:
         if (!FindTouch(event.pointerId)) {
-            m_touches.push_back({event.pointerId, {event.x, event.y}, {}, TouchPhase::Began});
+            m_touches.push_back({event.pointerId, {event.x, event.y}, {}, TouchPhase::Began, true});
         }
         break;
     case Type::PointerMove:

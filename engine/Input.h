@@ -37,6 +37,16 @@ public:
     int TouchCount() const { return static_cast<int>(m_touches.size()); }
     const Touch& GetTouch(int index) const { return m_touches.at(static_cast<std::size_t>(index)); }
 
+    // Where the mouse was last seen, once it has been.
+    bool HasMouse() const { return m_hasMouse; }
+    Vector2 MousePosition() const { return m_mousePosition; }
+    // Wheel lines turned this frame, up positive.
+    float ScrollDelta() const { return m_scrollDelta; }
+    // The text typed this frame (UTF-8), and what an input method is composing now.
+    const std::string& InputString() const { return m_typed; }
+    const std::string& CompositionString() const { return m_composition; }
+    int CompositionCursor() const { return m_compositionCursor; }
+
     // The engine's calls, at the start of each frame.
     void BeginFrame();
     void Apply(const PlatformEvent& event);
@@ -53,6 +63,12 @@ private:
     bool m_anyPressed = false;
     std::map<std::string, float, std::less<>> m_axes;
     std::vector<Touch> m_touches;
+    bool m_hasMouse = false;
+    Vector2 m_mousePosition;
+    float m_scrollDelta = 0.0f;
+    std::string m_typed;
+    std::string m_composition;
+    int m_compositionCursor = 0;
 };
 
 } // namespace Oak

@@ -1,36 +1,65 @@
 #include "engine/SceneRenderer.h"
 
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/Graphic.h"
+#include "engine/LayoutWalk.h"
+#include "engine/Renderer.h"
 #include "engine/SceneManager.h"
 
 namespace Oak {
 
+namespace {
+
+class DrawVisitor final : public LayoutVisitor {
+public:
+    explicit DrawVisitor(Renderer& renderer) : m_renderer(renderer) {}
+
+    bool Enter(const LayoutNode& node) override
+    {
+        if (node.alpha <= 0.0f) {
+            return false;
+        }
+        if (node.clip && node.clip->IsEmpty()) {
+            return false;
+        }
+        bool clipChanged = node.clip.has_value() != m_clip.has_value() || (node.clip && !(*node.clip == *m_clip));
+        DrawState state{node.transform, node.alpha};
+        node.object->ForEachComponent<Graphic>([&](Graphic& graphic) {
+            if (!graphic.IsEnabled()) {
+                return;
+            }
+            if (clipChanged) {
+                m_renderer.SetClip(node.clip);
+                m_clip = node.clip;
+                clipChanged = false;
+            }
+            graphic.Draw(m_renderer, node.rect, state);
+        });
+        return true;
+    }
+
+    void Finish()
+    {
+        if (m_clip) {
+            m_renderer.SetClip(std::nullopt);
+        }
+    }
+
+private:
+    Renderer& m_renderer;
+    std::optional<Rect> m_clip;
+};
+
+} // namespace
+
 void SceneRenderer::DrawScenes(const SceneManager& scenes, Renderer& renderer, const Rect& screen)
 {
-    for (int i = 0; i < scenes.SceneCount(); ++i) {
-        const Scene& scene = scenes.GetSceneAt(i);
-        if (!scene.IsLoaded()) {
-            continue;
-        }
-        for (std::size_t root = 0; root < scene.RootCount(); ++root) {
-            DrawObject(scene.GetRoot(root), renderer, screen);
-        }
-    }
-}
-
-void SceneRenderer::DrawObject(GameObject& object, Renderer& renderer, const Rect& parent)
-{
-    if (!object.IsActiveSelf()) {
-        return;
-    }
-    Rect rect = object.GetRectTransform().RectIn(parent);
-    for (Graphic* graphic : object.GetComponents<Graphic>()) {
-        if (graphic->IsActiveAndEnabled()) {
-            graphic->Draw(renderer, rect);
-        }
-    }
-    for (std::size_t child = 0; child < object.ChildCount(); ++child) {
-        DrawObject(object.GetChild(child), renderer, rect);
+    DrawVisitor visitor(renderer);
+    LayoutWalk::Walk(scenes, screen, visitor);
+    visitor.Finish();
+    if (Engine::Exists()) {
+        Engine::Current().Events().DrawFocusRing(renderer, scenes, screen);
     }
 }
 

@@ -13,6 +13,8 @@ struct Touch {
     // Movement since the previous frame.
     Vector2 deltaPosition;
     TouchPhase phase = TouchPhase::Began;
+    // Went down this frame: a tap that also ended within the frame shows as Ended.
+    bool began = false;
 };
 
 } // namespace Oak

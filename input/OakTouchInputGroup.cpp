@@ -1,8 +1,6 @@
 #include "input/OakTouchInputGroup.h"
 
 #include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/ScreenSpace.h"
 #include "engine/Time.h"
 #include "input/OakInputManager.h"
 #include "input/OakInputTouchBase.h"
@@ -11,7 +9,6 @@
 
 std::uint16_t OakTouchInputGroup::GetLibretroInput()
 {
-    DeliverTouches();
     if (m_elements.empty() || !m_active) {
         return 0;
     }
@@ -44,7 +41,6 @@ void OakTouchInputGroup::Start()
 
 void OakTouchInputGroup::Update()
 {
-    DeliverTouches();
     if (!m_canvasGroup) {
         return;
     }
@@ -58,68 +54,15 @@ void OakTouchInputGroup::Update()
     m_inactiveTime += Oak::Time::DeltaTime();
 }
 
-void OakTouchInputGroup::OnDisable()
-{
-    // The controls let go when hidden; touches in progress end for them.
-    m_touchTargets.clear();
-}
-
 // Its fade ends with it.
 void OakTouchInputGroup::OnDestroy()
 {
     OakInputManager::RemoveTouchGroup(this);
 }
 
-void OakTouchInputGroup::DeliverTouches()
+void OakTouchInputGroup::OnPointerDown(const Oak::PointerEventData&)
 {
-    if (!IsActiveAndEnabled() || m_deliveredFrame == Oak::Time::FrameCount()) {
-        return;
-    }
-    m_deliveredFrame = Oak::Time::FrameCount();
-    const Oak::Input& input = Oak::Input::Current();
-    for (int index = 0; index < input.TouchCount(); ++index) {
-        const Oak::Touch& touch = input.GetTouch(index);
-        Oak::PointerEventData eventData{touch.fingerId, touch.position};
-        if (touch.phase == Oak::TouchPhase::Began) {
-            BeginTouch(eventData);
-            continue;
-        }
-        auto target = m_touchTargets.find(touch.fingerId);
-        if (target == m_touchTargets.end()) {
-            continue;
-        }
-        OakInputTouchBase* control = target->second.Get();
-        if (touch.phase == Oak::TouchPhase::Moved && control) {
-            control->OnTouchDragged(eventData);
-        } else if (touch.phase == Oak::TouchPhase::Ended) {
-            m_touchTargets.erase(target);
-            if (control) {
-                control->OnTouchEnded(eventData);
-            }
-        }
-    }
-}
-
-void OakTouchInputGroup::BeginTouch(const Oak::PointerEventData& eventData)
-{
-    if (OakInputTouchBase* control = ControlAt(eventData.position)) {
-        m_touchTargets[eventData.pointerId] = control;
-        control->OnTouchBegan(eventData);
-    } else if (Oak::ScreenSpace::RectOf(GetGameObject()).Contains(eventData.position)) {
-        ResetInactiveTimer();
-    }
-}
-
-OakInputTouchBase* OakTouchInputGroup::ControlAt(Oak::Vector2 position) const
-{
-    // Later controls are drawn over earlier ones.
-    for (auto element = m_elements.rbegin(); element != m_elements.rend(); ++element) {
-        OakInputTouchBase* control = element->Get();
-        if (control && control->IsActiveAndEnabled() && Oak::ScreenSpace::RectOf(control->GetGameObject()).Contains(position)) {
-            return control;
-        }
-    }
-    return nullptr;
+    ResetInactiveTimer();
 }
 
 void OakTouchInputGroup::StartFade(float from, float to)

@@ -5,9 +5,9 @@
 #include "engine/PointerEventData.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "engine/ui/PointerHandler.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class OakInputTouchBase;
@@ -15,9 +15,9 @@ class OakInputTouchBase;
 // A set of touch controls shown and hidden together: shown while they are in use, faded
 // out after m_groupTimeout seconds without touches. A faded-out group adds nothing to the
 // input word; a touch on it wakes it, and counts from the frame it is shown again. A group
-// without an alpha control is always shown. The group also hands each control the events
-// of the touches that begin on it.
-class OakTouchInputGroup : public Oak::Component {
+// without an alpha control is always shown. The controls get their touches from the event
+// system; a touch on the group's area beside them keeps the group shown too.
+class OakTouchInputGroup : public Oak::Component, public Oak::PointerHandler {
 public:
     // The group's share of the input word: 0 while hidden.
     std::uint16_t GetLibretroInput();
@@ -32,19 +32,14 @@ public:
     bool IsGroupActive() const { return m_active; }
     std::size_t ElementCount() const { return m_elements.size(); }
 
+    void OnPointerDown(const Oak::PointerEventData& eventData) override;
+
 protected:
     void Start() override;
     void Update() override;
-    void OnDisable() override;
     void OnDestroy() override;
 
 private:
-    // Hands this frame's touches to the controls they began on, once per frame, before
-    // the group's word is first read or its frame step runs, whichever comes first.
-    void DeliverTouches();
-    void BeginTouch(const Oak::PointerEventData& eventData);
-    // The topmost shown control at the position, or null.
-    OakInputTouchBase* ControlAt(Oak::Vector2 position) const;
     void StartFade(float from, float to);
     // Steps once per frame, after rendering, by the frame's duration.
     Oak::Routine Fade(float from, float to);
@@ -60,7 +55,4 @@ private:
     Oak::Ref<Oak::CanvasGroup> m_canvasGroup;
     std::vector<Oak::Ref<OakInputTouchBase>> m_elements;
     Oak::RoutineHandle m_faderRoutine;
-    // The control each touch in progress began on, by pointer id.
-    std::map<int, Oak::Ref<OakInputTouchBase>> m_touchTargets;
-    std::int64_t m_deliveredFrame = -1;
 };

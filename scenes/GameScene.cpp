@@ -59,6 +59,7 @@ Oak::Text& AddDebugText(Oak::GameObject& parent)
     rect.sizeDelta = {400.0f, 200.0f};
     auto& text = debug.AddComponent<Oak::Text>();
     text.Style().size = GameScene::DEBUG_TEXT_SIZE;
+    text.SetVerticalAlignment(Oak::TextVerticalAlignment::Top);
     return text;
 }
 

@@ -85,6 +85,7 @@ const std::map<std::string, Setter>& Options()
         {"--supplier-timeout-ms", Whole(1, 600'000, [](Settings& s, long long n) {
              s.limits.supplierTimeout = std::chrono::milliseconds(n);
          })},
+        {"--udp-threads", Whole(1, 16, [](Settings& s, long long n) { s.udpThreads = int(n); })},
         {"--counters-interval",
             Whole(1, 86'400, [](Settings& s, long long n) { s.countersInterval = std::chrono::seconds(n); })},
     };
@@ -146,6 +147,7 @@ over reliable UDP (ENet) and WebSocket. Stops cleanly on SIGINT or SIGTERM.
                             send in a minute before it is disconnected (default 10)
   --supplier-timeout-ms N   time a client asked for a restore frame has to send it,
                             after which a joining client starts from step 0 (default 5000)
+  --udp-threads N           reliable-UDP hosts on the port, a thread each (default 2)
   --counters-interval N     seconds between two lines of counters (default 60)
   --help                    print this help and exit
 

@@ -4,6 +4,8 @@
 #include "net/PingProbe.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -36,9 +38,30 @@ std::string OriginOf(const ENetPeer& peer)
 
 } // namespace
 
+std::uint16_t EnetListener::FreePort(const std::string& bindAddress, std::uint16_t port)
+{
+    ENetAddress address{};
+    address.port = port;
+    if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0) {
+        throw std::runtime_error("cannot listen on " + bindAddress);
+    }
+    // Bound without sharing, so that the bind fails when anything holds the port.
+    ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress bound{};
+    bool free = socket != ENET_SOCKET_NULL && enet_socket_bind(socket, &address) == 0
+        && enet_socket_get_address(socket, &bound) == 0;
+    if (socket != ENET_SOCKET_NULL) {
+        enet_socket_destroy(socket);
+    }
+    if (!free) {
+        throw std::runtime_error("cannot listen on udp port " + std::to_string(port) + " of " + bindAddress);
+    }
+    return bound.port;
+}
+
 EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, std::size_t peers,
-    std::size_t maxMessage, EventQueue& events, std::atomic<ConnectionId>& connectionNumbers)
-    : m_events(events), m_connectionNumbers(connectionNumbers)
+    std::size_t maxMessage, EventQueue& events, std::atomic<ConnectionId>& connectionNumbers, std::string name)
+    : m_events(events), m_connectionNumbers(connectionNumbers), m_name(std::move(name))
 {
     if (enet_initialize() != 0) {
         throw std::runtime_error("cannot initialise ENet");
@@ -48,17 +71,23 @@ EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, s
     if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0) {
         throw std::runtime_error("cannot listen on " + bindAddress);
     }
-    m_host = enet_host_create(&address, std::min(peers, MAX_PEERS), CHANNEL_COUNT, 0, 0);
+    // Made unbound, so that the port can be shared before it is bound.
+    m_host = enet_host_create(nullptr, std::min(peers, MAX_PEERS), CHANNEL_COUNT, 0, 0);
     if (!m_host) {
+        throw std::runtime_error("cannot create an ENet host");
+    }
+    int shared = 1;
+    if (::setsockopt(m_host->socket, SOL_SOCKET, SO_REUSEPORT, &shared, sizeof shared) != 0
+        || enet_socket_bind(m_host->socket, &address) != 0) {
+        enet_host_destroy(m_host);
         throw std::runtime_error("cannot listen on udp port " + std::to_string(port) + " of " + bindAddress);
     }
     m_host->maximumPacketSize = maxMessage;
     enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
     enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
     m_host->intercept = &EnetListener::Intercept;
-    ENetAddress bound{};
-    enet_socket_get_address(m_host->socket, &bound);
-    m_port = bound.port;
+    enet_socket_get_address(m_host->socket, &m_host->address);
+    m_port = m_host->address.port;
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -75,7 +104,10 @@ EnetListener::~EnetListener()
 
 void EnetListener::Start()
 {
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
+        Run();
+    });
 }
 
 void EnetListener::Stop()

@@ -18,7 +18,8 @@ namespace KestrelServer {
 
 // The reliable-UDP listener: an ENet host serviced on a thread of its own. Connections
 // and messages go to the main loop's queue; the lobby's messages come back through
-// Deliver. The connect data of a client's enet_host_connect must be ID::APIKey (as a
+// Deliver. Several listeners may share one port (SO_REUSEPORT), each with its own host
+// and thread: the system hands each client's datagrams always to the same one. The connect data of a client's enet_host_connect must be ID::APIKey (as a
 // 32-bit value); a peer with other connect data is told ConnectionDeniedKey. It also
 // answers the clients' ping probes on the same port, before ENet sees them.
 class EnetListener : public Transport {
@@ -30,9 +31,15 @@ public:
     // higher number (2896 upwards), so the host never has one.
     static constexpr std::size_t MAX_PEERS = 2800;
 
-    // Binds the port (0 for any free one); throws std::runtime_error when it cannot.
+    // Binds the port (0 for any free one), shared with other listeners of this process;
+    // throws std::runtime_error when it cannot. `name` names its thread.
     EnetListener(const std::string& bindAddress, std::uint16_t port, std::size_t peers, std::size_t maxMessage,
-        EventQueue& events, std::atomic<ConnectionId>& connectionNumbers);
+        EventQueue& events, std::atomic<ConnectionId>& connectionNumbers, std::string name = "kestrel-enet");
+    // The port to share (a free one for 0), when no other socket holds it: listeners
+    // that share a port would also share it with another process of this user that
+    // does, so a port in use is an error here. Throws std::runtime_error.
+    static std::uint16_t FreePort(const std::string& bindAddress, std::uint16_t port);
+
     EnetListener(const EnetListener&) = delete;
     EnetListener& operator=(const EnetListener&) = delete;
     ~EnetListener() override;
@@ -59,6 +66,7 @@ private:
 
     EventQueue& m_events;
     std::atomic<ConnectionId>& m_connectionNumbers;
+    std::string m_name;
     ENetHost* m_host = nullptr;
     std::uint16_t m_port = 0;
     int m_wakeFd = -1;

@@ -97,7 +97,7 @@ void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes
     }
     ++m_counters.messagesIn;
     client->Heard(m_clock.SteadyNow());
-    if (!client->TakeMessageToken(arrivedAt)) {
+    if (!client->TakeMessageToken(RateTime(*client, bytes, arrivedAt))) {
         return Bad(*client, "a message over the rate");
     }
     if (bytes.empty() || bytes.size() > MaxSizeOf(bytes[0])) {
@@ -111,6 +111,29 @@ void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes
         return Ignore();
     }
     std::visit([&](const auto& decoded) { Handle(*client, decoded); }, *message);
+}
+
+// Input stands for a frame step. A backlog of it that arrives at once (a sender's
+// reliable-UDP library resends together what the server left unacknowledged while it
+// was behind) counts at the times of its steps, never later than it arrived; a client
+// cannot send input for more steps than the clock has run, so a flood is still caught.
+ServerClock::Steady Lobby::RateTime(const Client& client, std::span<const std::uint8_t> bytes, ServerClock::Steady arrivedAt) const
+{
+    Room* room = client.CurrentRoom();
+    if (!room || bytes.empty() || bytes[0] != ID::InputSync) {
+        return arrivedAt;
+    }
+    auto sync = InputSync::FromBytes(bytes);
+    if (!sync) {
+        return arrivedAt;
+    }
+    std::int32_t clock = room->StepAt(m_clock.UtcTicks());
+    std::int64_t behind = std::int64_t(clock) - UnwrapStep(sync->input.step, clock);
+    if (behind <= 0) {
+        return arrivedAt;
+    }
+    auto stepTime = m_clock.SteadyNow() - behind * std::chrono::nanoseconds(1'000'000'000 / Room::STEPS_PER_SECOND);
+    return std::min(arrivedAt, std::chrono::time_point_cast<ServerClock::Steady::duration>(stepTime));
 }
 
 void Lobby::ReceiveOversized(ConnectionId connection)

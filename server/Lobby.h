@@ -102,6 +102,8 @@ private:
     void AskForLaunchData(Room& room);
     void SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData);
 
+    // When a message counts against its sender's rate.
+    ServerClock::Steady RateTime(const Client& client, std::span<const std::uint8_t> bytes, ServerClock::Steady arrivedAt) const;
     // Counts a message not acted on.
     void Ignore();
     // Counts a bad message; a client that sends too many is disconnected.

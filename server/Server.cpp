@@ -30,22 +30,32 @@ Server::Server(const ServerSettings& settings, ServerLog& log)
     : m_settings(settings)
     , m_log(log)
     , m_lobby(settings.limits, *this, m_clock, [&log](const std::string& line) { log.Line(line); })
-    , m_enet(settings.bindAddress, settings.udpPort, std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS,
-          std::max(Lobby::MAX_RESTORE_FRAME_MESSAGE, m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
     , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings), Lobby::MAX_RESTORE_FRAME_MESSAGE,
           MaxQueued(m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
 {
+    // The system spreads the clients over the hosts; any one may get most of them.
+    std::size_t peers = std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS;
+    std::size_t maxMessage = std::max(Lobby::MAX_RESTORE_FRAME_MESSAGE, m_lobby.MaxOutgoingMessage());
+    std::uint16_t port = EnetListener::FreePort(settings.bindAddress, settings.udpPort);
+    for (int i = 0; i < std::max(1, settings.udpThreads); ++i) {
+        m_enet.push_back(std::make_unique<EnetListener>(settings.bindAddress, port, peers, maxMessage, m_events,
+            m_connectionNumbers, "kestrel-enet" + std::to_string(i)));
+    }
 }
 
 Server::~Server()
 {
-    m_enet.Stop();
+    for (auto& enet : m_enet) {
+        enet->Stop();
+    }
     m_webSocket.Stop();
 }
 
 void Server::Run(const std::function<bool()>& stopRequested)
 {
-    m_enet.Start();
+    for (auto& enet : m_enet) {
+        enet->Start();
+    }
     m_webSocket.Start();
     m_log.Plain("kestrel-server: listening on udp " + std::to_string(UdpPort()) + " and ws "
         + std::to_string(WebSocketPort()));
@@ -76,7 +86,9 @@ void Server::Run(const std::function<bool()>& stopRequested)
     m_log.Line("stopping");
     m_lobby.CloseAll();
     Flush();
-    m_enet.Stop();
+    for (auto& enet : m_enet) {
+        enet->Stop();
+    }
     m_webSocket.Stop();
     LogCounters();
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
     Server(const ServerSettings& settings, ServerLog& log);
     ~Server() override;
 
-    std::uint16_t UdpPort() const { return m_enet.Port(); }
+    std::uint16_t UdpPort() const { return m_enet.front()->Port(); }
     std::uint16_t WebSocketPort() const { return m_webSocket.Port(); }
 
     // Starts the listeners and serves, asking `stopRequested` a few times a second; once
@@ -48,7 +49,8 @@ private:
     EventQueue m_events;
     std::atomic<ConnectionId> m_connectionNumbers{0};
     Lobby m_lobby;
-    EnetListener m_enet;
+    // At least one; all on one port.
+    std::vector<std::unique_ptr<EnetListener>> m_enet;
     WebSocketListener m_webSocket;
     // The transport of each open connection, and what waits to go to each transport.
     std::unordered_map<ConnectionId, Transport*> m_routes;

@@ -22,6 +22,8 @@ struct ServerSettings {
     std::string certificateFile;
     std::string keyFile;
     LobbyLimits limits;
+    // Reliable-UDP hosts sharing the port, each serviced on a thread of its own.
+    int udpThreads = 2;
     std::chrono::seconds countersInterval{60};
 };
 

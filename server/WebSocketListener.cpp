@@ -2,6 +2,7 @@
 
 #include "server/WebSocketSession.h"
 
+#include <pthread.h>
 #include <boost/asio/post.hpp>
 
 #include <stdexcept>
@@ -83,7 +84,10 @@ WebSocketListener::~WebSocketListener()
 void WebSocketListener::Start()
 {
     Accept();
-    m_thread = std::thread([this] { m_io.run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "kestrel-ws");
+        m_io.run();
+    });
 }
 
 void WebSocketListener::Stop()

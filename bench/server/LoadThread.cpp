@@ -22,7 +22,7 @@ std::int32_t RoomClock(std::int64_t roomStart)
 
 } // namespace
 
-LoadThread::LoadThread(std::uint16_t port, int rooms)
+LoadThread::LoadThread(const std::string& serverAddress, std::uint16_t port, int rooms)
 {
     m_host = enet_host_create(nullptr, std::size_t(2 * rooms), 2, 0, 0);
     if (!m_host) {
@@ -32,7 +32,9 @@ LoadThread::LoadThread(std::uint16_t port, int rooms)
     // under load and counted as the server's latency.
     enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
     ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
+    if (enet_address_set_host_ip(&address, serverAddress.c_str()) != 0) {
+        throw std::runtime_error("not a numeric address: " + serverAddress);
+    }
     address.port = port;
     for (int room = 0; room < rooms; ++room) {
         auto host = std::make_unique<Player>();
@@ -55,7 +57,9 @@ LoadThread::LoadThread(std::uint16_t port, int rooms)
 LoadThread::~LoadThread()
 {
     for (auto& player : m_players) {
-        enet_peer_disconnect(player->peer, 0);
+        if (!player->disconnected) {
+            enet_peer_disconnect(player->peer, 0);
+        }
     }
     enet_host_flush(m_host);
     enet_host_destroy(m_host);
@@ -97,9 +101,15 @@ LoadThread::Results LoadThread::Run(Steady::time_point start, Steady::duration d
         auto now = Steady::now();
         auto earliest = end;
         for (auto& player : m_players) {
-            while (player->nextSend <= now && player->nextSend < end) {
+            if (player->nextSend <= now && player->nextSend < end) {
                 SendInput(*player, now);
                 player->nextSend += SEND_PERIOD;
+                // Behind its schedule (this thread was held up) it sends once, as a client
+                // samples its input once a displayed frame, and skips the sends it missed.
+                while (player->nextSend <= now) {
+                    player->nextSend += SEND_PERIOD;
+                    ++m_skipped;
+                }
             }
             earliest = std::min(earliest, player->nextSend);
         }
@@ -109,7 +119,7 @@ LoadThread::Results LoadThread::Run(Steady::time_point start, Steady::duration d
     Results results;
     auto allRelayed = [&] {
         for (const auto& player : m_players) {
-            if (player->relayed < player->partner->sent) {
+            if (!player->disconnected && player->relayed < player->partner->sent) {
                 return false;
             }
         }
@@ -122,7 +132,9 @@ LoadThread::Results LoadThread::Run(Steady::time_point start, Steady::duration d
     for (const auto& player : m_players) {
         results.sent += player->sent;
         results.relayed += player->relayed;
+        results.disconnected += player->disconnected ? 1 : 0;
     }
+    results.skipped = m_skipped;
     results.latencies = std::move(m_latencies);
     return results;
 }
@@ -140,6 +152,11 @@ void LoadThread::ServiceUntil(const std::function<bool(const Player&)>& done, co
         }
         if (Steady::now() > deadline) {
             throw std::runtime_error(std::string("timed out ") + what);
+        }
+        for (const auto& player : m_players) {
+            if (player->disconnected) {
+                throw std::runtime_error(std::string("the server closed a player's connection while ") + what);
+            }
         }
         Service(10);
     }
@@ -159,7 +176,7 @@ void LoadThread::Service(int timeoutMs)
             }
             enet_packet_destroy(event.packet);
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-            throw std::runtime_error("the server closed a player's connection");
+            player->disconnected = true;
         }
         result = enet_host_check_events(m_host, &event);
     }
@@ -190,12 +207,17 @@ void LoadThread::Send(Player& player, const std::vector<std::uint8_t>& bytes)
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (enet_peer_send(player.peer, 0, packet) != 0) {
         enet_packet_destroy(packet);
-        throw std::runtime_error("ENet refused to send");
+        if (!player.disconnected) {
+            throw std::runtime_error("ENet refused to send");
+        }
     }
 }
 
 void LoadThread::SendInput(Player& player, Steady::time_point now)
 {
+    if (player.disconnected) {
+        return;
+    }
     player.lastStep = std::max(player.lastStep + 1, RoomClock(player.roomStart) + INPUT_LATENCY_STEPS);
     InputSync input;
     input.input.step = player.lastStep;

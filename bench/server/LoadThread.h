@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace KestrelLoad {
@@ -23,11 +24,16 @@ public:
     struct Results {
         std::uint64_t sent = 0;
         std::uint64_t relayed = 0;
+        // Sends left out because this side fell behind its schedule.
+        std::uint64_t skipped = 0;
+        // Players whose connection the server closed while they were sending.
+        std::uint64_t disconnected = 0;
         // Relay latencies in microseconds.
         std::vector<std::uint32_t> latencies;
     };
 
-    LoadThread(std::uint16_t port, int rooms);
+    // `address`: the server's numeric IPv4 address.
+    LoadThread(const std::string& address, std::uint16_t port, int rooms);
     LoadThread(const LoadThread&) = delete;
     LoadThread& operator=(const LoadThread&) = delete;
     ~LoadThread();
@@ -47,6 +53,7 @@ private:
         bool introduced = false;
         bool inRoom = false;
         bool seated = false;
+        bool disconnected = false;
         std::int32_t roomId = 0;
         std::int64_t roomStart = 0;
         std::int32_t lastStep = -1;
@@ -67,6 +74,7 @@ private:
     ENetHost* m_host = nullptr;
     std::vector<std::unique_ptr<Player>> m_players;
     std::vector<std::uint32_t> m_latencies;
+    std::uint64_t m_skipped = 0;
 };
 
 } // namespace KestrelLoad

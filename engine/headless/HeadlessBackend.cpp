@@ -21,6 +21,7 @@ void HeadlessBackend::Render()
 {
     m_renderer.BeginFrame();
     SceneRenderer::DrawScenes(Engine::Current().Scenes(), m_renderer, Screen::Bounds());
+    m_renderer.EndFrame();
     ++m_renderedFrames;
 }
 

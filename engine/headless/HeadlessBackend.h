@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace Oak {
 
@@ -28,6 +30,13 @@ public:
     HeadlessRenderer& GetHeadlessRenderer() { return m_renderer; }
     SilentAudioDevice& GetSilentAudio() { return m_audio; }
 
+    // Text entry is only noted; the clipboard is kept in memory.
+    void StartTextInput(const Rect& area) override { m_textInputArea = area; }
+    void StopTextInput() override { m_textInputArea.reset(); }
+    std::string GetClipboardText() override { return m_clipboard; }
+    void SetClipboardText(const std::string& text) override { m_clipboard = text; }
+    bool IsTextInputActive() const { return m_textInputArea.has_value(); }
+
     void SetEventSource(EventSource source) { m_source = std::move(source); }
     void Post(PlatformEvent event) { m_posted.Push(std::move(event)); }
 
@@ -40,6 +49,8 @@ private:
     ThreadSafeQueue<PlatformEvent> m_posted;
     std::int64_t m_polls = 0;
     std::atomic<std::int64_t> m_renderedFrames{0};
+    std::optional<Rect> m_textInputArea;
+    std::string m_clipboard;
 };
 
 } // namespace Oak

@@ -1,8 +1,10 @@
 #include "engine/headless/HeadlessRenderer.h"
 
 #include "engine/OakUtils.h"
+#include "engine/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Oak {
 
@@ -50,21 +52,76 @@ std::shared_ptr<Shader> HeadlessRenderer::CreateShader(const std::string& name, 
     return std::make_shared<NamedShader>(name);
 }
 
-void HeadlessRenderer::DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style)
+void HeadlessRenderer::Draw(const DrawItem& item)
 {
-    m_texts.push_back({std::string(utf8), rect, style});
+    bool ownShader = item.material && item.material->GetShader();
+    Batch(item.texture, ownShader);
+    if (m_recording) {
+        m_items.push_back(item);
+        m_itemClips.push_back(m_clip);
+    }
 }
 
-float HeadlessRenderer::MeasureText(std::string_view utf8, int size)
+void HeadlessRenderer::DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style, const Affine& transform)
 {
-    // A fixed advance of half the size per byte: enough for layout without a font.
-    return static_cast<float>(utf8.size()) * static_cast<float>(size) * 0.5f;
+    // The glyph atlas, which this renderer stands for.
+    Batch(this, false);
+    if (!m_recording) {
+        return;
+    }
+    TextStyle shown = style;
+    shown.size = std::max(1, static_cast<int>(std::lround(static_cast<float>(style.size) * transform.Scale())));
+    m_texts.push_back({std::string(utf8), transform.Bounds(rect), shown, m_clip});
+}
+
+float HeadlessRenderer::MeasureText(std::string_view utf8, int size, bool)
+{
+    return static_cast<float>(Utf8::Count(utf8)) * static_cast<float>(size) * 0.5f;
+}
+
+void HeadlessRenderer::SetClip(const std::optional<Rect>& screenRect)
+{
+    if (screenRect == m_clip) {
+        return;
+    }
+    if (!m_batchTextures.empty()) {
+        ++m_drawCalls;
+        m_batchTextures.clear();
+    }
+    m_clip = screenRect;
+}
+
+void HeadlessRenderer::Batch(const void* texture, bool ownShader)
+{
+    constexpr std::size_t TEXTURES_PER_BATCH = 8;
+    if (ownShader) {
+        m_drawCalls += m_batchTextures.empty() ? 1 : 2;
+        m_batchTextures.clear();
+        return;
+    }
+    if (std::find(m_batchTextures.begin(), m_batchTextures.end(), texture) != m_batchTextures.end()) {
+        return;
+    }
+    if (m_batchTextures.size() == TEXTURES_PER_BATCH) {
+        ++m_drawCalls;
+        m_batchTextures.clear();
+    }
+    m_batchTextures.push_back(texture);
 }
 
 void HeadlessRenderer::BeginFrame()
 {
     m_items.clear();
+    m_itemClips.clear();
     m_texts.clear();
+    m_clip.reset();
+    m_batchTextures.clear();
+    m_drawCalls = 0;
+}
+
+void HeadlessRenderer::EndFrame()
+{
+    m_lastFrameDrawCalls = DrawCalls();
 }
 
 } // namespace Oak

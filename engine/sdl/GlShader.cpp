@@ -17,12 +17,18 @@ constexpr const char* VERTEX_BODY = R"(
 in vec2 a_position;
 in vec2 a_uv;
 in vec2 a_local;
+in vec4 a_color;
+in float a_texture;
 out vec2 v_uv;
 out vec2 v_local;
+out vec4 v_color;
+flat out float v_texture;
 void main()
 {
     v_uv = a_uv;
     v_local = a_local;
+    v_color = a_color;
+    v_texture = a_texture;
     gl_Position = vec4(a_position, 0.0, 1.0);
 }
 )";
@@ -30,6 +36,8 @@ void main()
 constexpr const char* FRAGMENT_HEADER = R"(
 in vec2 v_uv;
 in vec2 v_local;
+in vec4 v_color;
+flat in float v_texture;
 uniform sampler2D u_texture;
 uniform vec4 u_color;
 uniform vec2 u_textureSize;
@@ -90,6 +98,8 @@ std::shared_ptr<GlShader> GlShader::Create(const std::string& name, const std::s
     glBindAttribLocation(program, 0, "a_position");
     glBindAttribLocation(program, 1, "a_uv");
     glBindAttribLocation(program, 2, "a_local");
+    glBindAttribLocation(program, 3, "a_color");
+    glBindAttribLocation(program, 4, "a_texture");
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);

@@ -12,15 +12,15 @@ namespace {
 constexpr int PADDING = 1;
 constexpr int LARGEST_SIZE = 512;
 
-std::uint64_t KeyOf(char32_t codepoint, int size)
+std::uint64_t KeyOf(char32_t codepoint, int size, bool bold)
 {
-    return (static_cast<std::uint64_t>(size) << 32) | codepoint;
+    return (static_cast<std::uint64_t>(size) << 33) | (static_cast<std::uint64_t>(bold) << 32) | codepoint;
 }
 
 } // namespace
 
-GlyphCache::GlyphCache(std::filesystem::path fontFile)
-    : m_fontFile(std::move(fontFile)), m_atlas(ATLAS_SIZE, ATLAS_SIZE, TextureFormat::BGRA32, false)
+GlyphCache::GlyphCache(std::filesystem::path fontFile, std::filesystem::path boldFontFile)
+    : m_fontFile(std::move(fontFile)), m_boldFontFile(std::move(boldFontFile)), m_atlas(ATLAS_SIZE, ATLAS_SIZE, TextureFormat::BGRA32, false)
 {
     m_atlas.SetFilter(FilterMode::Bilinear);
     Clear();
@@ -33,31 +33,35 @@ GlyphCache::~GlyphCache()
     }
 }
 
-const GlyphCache::Glyph* GlyphCache::Find(char32_t codepoint, int size)
+const GlyphCache::Glyph* GlyphCache::Find(char32_t codepoint, int size, bool bold)
 {
     size = std::clamp(size, 1, LARGEST_SIZE);
-    if (auto found = m_glyphs.find(KeyOf(codepoint, size)); found != m_glyphs.end()) {
+    if (auto found = m_glyphs.find(KeyOf(codepoint, size, bold)); found != m_glyphs.end()) {
         return &found->second;
     }
-    TTF_Font* font = FontOfSize(size);
-    return font ? Render(codepoint, size, font) : nullptr;
+    TTF_Font* font = FontOfSize(size, bold);
+    return font ? Render(codepoint, size, bold, font) : nullptr;
 }
 
-int GlyphCache::LineHeight(int size)
+int GlyphCache::LineHeight(int size, bool bold)
 {
-    TTF_Font* font = FontOfSize(std::clamp(size, 1, LARGEST_SIZE));
+    TTF_Font* font = FontOfSize(std::clamp(size, 1, LARGEST_SIZE), bold);
     return font ? TTF_FontHeight(font) : size;
 }
 
-int GlyphCache::Kerning(char32_t previous, char32_t codepoint, int size)
+int GlyphCache::Kerning(char32_t previous, char32_t codepoint, int size, bool bold)
 {
-    TTF_Font* font = FontOfSize(std::clamp(size, 1, LARGEST_SIZE));
+    TTF_Font* font = FontOfSize(std::clamp(size, 1, LARGEST_SIZE), bold);
     return font ? TTF_GetFontKerningSizeGlyphs32(font, previous, codepoint) : 0;
 }
 
-TTF_Font* GlyphCache::FontOfSize(int size)
+TTF_Font* GlyphCache::FontOfSize(int size, bool bold)
 {
-    if (auto found = m_fonts.find(size); found != m_fonts.end()) {
+    if (bold && (m_boldFontFile.empty() || m_boldFailed)) {
+        bold = false;
+    }
+    int key = bold ? -size : size;
+    if (auto found = m_fonts.find(key); found != m_fonts.end()) {
         return found->second;
     }
     if (m_fontFailed) {
@@ -68,17 +72,26 @@ TTF_Font* GlyphCache::FontOfSize(int size)
         m_fontFailed = true;
         return nullptr;
     }
+    if (bold) {
+        if (TTF_Font* font = TTF_OpenFont(m_boldFontFile.c_str(), size)) {
+            m_fonts[key] = font;
+            return font;
+        }
+        OakUtils::LogError("Bold text is drawn in the regular font: " + m_boldFontFile.string() + ": " + TTF_GetError());
+        m_boldFailed = true;
+        return FontOfSize(size, false);
+    }
     TTF_Font* font = TTF_OpenFont(m_fontFile.c_str(), size);
     if (!font) {
         OakUtils::LogError("Text cannot be drawn: font " + m_fontFile.string() + ": " + TTF_GetError());
         m_fontFailed = true;
         return nullptr;
     }
-    m_fonts[size] = font;
+    m_fonts[key] = font;
     return font;
 }
 
-const GlyphCache::Glyph* GlyphCache::Render(char32_t codepoint, int size, TTF_Font* font)
+const GlyphCache::Glyph* GlyphCache::Render(char32_t codepoint, int size, bool bold, TTF_Font* font)
 {
     SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, codepoint, SDL_Color{255, 255, 255, 255});
     if (!rendered) {
@@ -93,6 +106,9 @@ const GlyphCache::Glyph* GlyphCache::Render(char32_t codepoint, int size, TTF_Fo
     int x = 0;
     int y = 0;
     if (!Place(surface->w, surface->h, x, y)) {
+        if (m_beforeClear) {
+            m_beforeClear();
+        }
         Clear();
         if (!Place(surface->w, surface->h, x, y)) {
             SDL_FreeSurface(surface);
@@ -110,7 +126,7 @@ const GlyphCache::Glyph* GlyphCache::Render(char32_t codepoint, int size, TTF_Fo
     constexpr float SCALE = 1.0f / ATLAS_SIZE;
     Glyph glyph{{x * SCALE, y * SCALE, surface->w * SCALE, surface->h * SCALE}, surface->w, surface->h, advance};
     SDL_FreeSurface(surface);
-    return &m_glyphs.emplace(KeyOf(codepoint, size), glyph).first->second;
+    return &m_glyphs.emplace(KeyOf(codepoint, size, bold), glyph).first->second;
 }
 
 bool GlyphCache::Place(int width, int height, int& x, int& y)

@@ -70,7 +70,9 @@ SdlBackend::SdlBackend(Options options)
         OakUtils::Log("No vsync on this display; frames are paced by the clock");
     }
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    m_renderer = std::make_unique<GlRenderer>(options.fontFile);
+    m_renderer = std::make_unique<GlRenderer>(options.fontFile, options.boldFontFile);
+    // Typed text is wanted only while a field is edited.
+    SDL_StopTextInput();
     m_audio = std::make_unique<SdlAudioDevice>(options.audioRate);
     UpdateScreenSize();
 }
@@ -142,6 +144,41 @@ void SdlBackend::SetWindowSize(int width, int height)
 {
     SDL_SetWindowSize(m_window, width, height);
     UpdateScreenSize();
+}
+
+void SdlBackend::StartTextInput(const Rect& area)
+{
+    // SDL's rectangle is in window units from the top left.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+    float toWindow = Screen::Width() > 0 ? static_cast<float>(windowWidth) / static_cast<float>(Screen::Width()) : 1.0f;
+    SDL_Rect rect{static_cast<int>(area.x * toWindow), static_cast<int>((static_cast<float>(Screen::Height()) - area.y - area.height) * toWindow),
+                  static_cast<int>(area.width * toWindow), static_cast<int>(area.height * toWindow)};
+    SDL_SetTextInputRect(&rect);
+    if (!SDL_IsTextInputActive()) {
+        SDL_StartTextInput();
+    }
+}
+
+void SdlBackend::StopTextInput()
+{
+    if (SDL_IsTextInputActive()) {
+        SDL_StopTextInput();
+    }
+}
+
+std::string SdlBackend::GetClipboardText()
+{
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
+void SdlBackend::SetClipboardText(const std::string& text)
+{
+    SDL_SetClipboardText(text.c_str());
 }
 
 void SdlBackend::Render()

@@ -25,6 +25,7 @@ public:
         int height = 720;
         bool fullscreen = false;
         std::filesystem::path fontFile;
+        std::filesystem::path boldFontFile;
         int audioRate = SdlAudioDevice::PREFERRED_RATE;
     };
 
@@ -39,6 +40,10 @@ public:
     void Render() override;
     Renderer& GetRenderer() override { return *m_renderer; }
     AudioDevice& GetAudio() override { return *m_audio; }
+    void StartTextInput(const Rect& area) override;
+    void StopTextInput() override;
+    std::string GetClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
     SdlAudioDevice& GetSdlAudio() { return *m_audio; }
 
     GlRenderer& GetGlRenderer() { return *m_renderer; }

@@ -57,6 +57,14 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<PlatformE
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateMouseButton(event.button, events); break;
     case SDL_MOUSEMOTION: TranslateMouseMotion(event.motion, events); break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+            float lines = static_cast<float>(event.wheel.y);
+            events.push_back(PlatformEvent::Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -lines : lines));
+        }
+        break;
+    case SDL_TEXTINPUT: events.push_back(PlatformEvent::TextInput(event.text.text)); break;
+    case SDL_TEXTEDITING: events.push_back(PlatformEvent::TextComposition(event.edit.text, event.edit.start)); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: TranslateFinger(event.tfinger, events); break;
@@ -136,17 +144,21 @@ void SdlEventTranslator::TranslateMouseButton(const SDL_MouseButtonEvent& button
     if (button.button == SDL_BUTTON_LEFT && down != m_mouseDown) {
         m_mouseDown = down;
         Vector2 at = ToScreen(static_cast<float>(button.x), static_cast<float>(button.y));
+        events.push_back(PlatformEvent::Hover(at.x, at.y));
         events.push_back(PlatformEvent::Pointer(down ? Type::PointerDown : Type::PointerUp, MOUSE_POINTER_ID, at.x, at.y));
     }
 }
 
 void SdlEventTranslator::TranslateMouseMotion(const SDL_MouseMotionEvent& motion, std::vector<PlatformEvent>& events)
 {
-    if (motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) {
+    if (motion.which == SDL_TOUCH_MOUSEID) {
         return;
     }
     Vector2 at = ToScreen(static_cast<float>(motion.x), static_cast<float>(motion.y));
-    events.push_back(PlatformEvent::Pointer(Type::PointerMove, MOUSE_POINTER_ID, at.x, at.y));
+    events.push_back(PlatformEvent::Hover(at.x, at.y));
+    if (m_mouseDown) {
+        events.push_back(PlatformEvent::Pointer(Type::PointerMove, MOUSE_POINTER_ID, at.x, at.y));
+    }
 }
 
 void SdlEventTranslator::TranslateFinger(const SDL_TouchFingerEvent& finger, std::vector<PlatformEvent>& events)

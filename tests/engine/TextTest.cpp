@@ -13,6 +13,7 @@ TEST(Text, OneLineFillsTheRectangleAndSeveralRunDownFromItsTop)
     text.SetText("FR: 60fps");
     text.Draw(renderer, {10, 20, 300, 100});
     text.SetText("FR: 60fps\nUP: 1.00s\n");
+    text.SetVerticalAlignment(Oak::TextVerticalAlignment::Top);
     text.Draw(renderer, {10, 20, 300, 100});
     text.SetText("");
     text.Draw(renderer, {10, 20, 300, 100});

@@ -1,6 +1,7 @@
 #include "tests/input/InputFixture.h"
 
 #include "engine/CanvasGroup.h"
+#include "engine/Image.h"
 #include "engine/ScreenSpace.h"
 #include "input/OakInputTouchButton.h"
 #include "input/OakInputTouchFixedStick.h"
@@ -372,4 +373,30 @@ TEST_F(TouchControls, AGroupStartedActiveShowsAtOnce)
     EXPECT_TRUE(group->IsGroupActive());
     EXPECT_FLOAT_EQ(groupAlpha->GetAlpha(), 0.6f) << "no fade time: the alpha is set at once";
     EXPECT_EQ(group->GetLibretroInput(), 0) << "no controls, nothing to add";
+}
+
+TEST_F(TouchControls, ADialogAboveTheControlsTakesTheTouchesThatLandOnIt)
+{
+    Build(false);
+    Oak::GameObject* dialog = nullptr;
+    host.Scenes().Register("Dialog", [&dialog](Oak::Scene& scene) {
+        dialog = &scene.CreateGameObject("Dialog");
+        Oak::RectTransform& rect = dialog->GetRectTransform();
+        rect.anchorMin = rect.anchorMax = rect.pivot = {0.0f, 0.0f};
+        rect.anchoredPosition = {900, 50};
+        rect.sizeDelta = {380, 400};
+        dialog->AddComponent<Oak::Image>();
+    });
+    host.Scenes().LoadSceneAsync("Dialog");
+    host.RunFrames(1);
+    ASSERT_NE(dialog, nullptr);
+
+    Down(1, FIRE_AT);
+    Down(2, STICK_AT + Vector2{40, 0});
+    EXPECT_EQ(Frame(), RIGHT) << "the fire button lies under the dialog; the stick does not";
+    Up(1, FIRE_AT);
+    dialog->SetActive(false);
+    Frame();
+    Down(3, FIRE_AT);
+    EXPECT_EQ(Frame(), RIGHT | FIRE) << "with the dialog gone the button hears its touch";
 }

@@ -146,6 +146,40 @@ TEST_F(LobbyRobustness, TheMessageRateCountsArrivalsNotWhenTheLobbyGetsToThem)
     }
 }
 
+// A player's reliable-UDP library resends at once what a server that fell behind left
+// unacknowledged: input counts at the time of its step. Input for the same steps again
+// and again is still a flood.
+TEST_F(LobbyRobustness, ABacklogOfInputCountsAtTheTimesOfItsStepsNotAsAFlood)
+{
+    struct Case {
+        const char* what;
+        int stepsApart;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"five seconds of input arriving at once", 1, false},
+        {"one step's input three hundred times", 0, true},
+    };
+    for (const Case& c : cases) {
+        LobbyLimits limits;
+        limits.messageRate = 70;
+        limits.maxBadMessages = 5;
+        Restart(limits);
+        auto ann = Introduced("Ann");
+        auto bob = Introduced("Bob");
+        auto room = RoomWith(ann, {bob});
+        TakeSlot(ann, 0, {ann, bob});
+        m_clock.AdvanceSteps(400);
+        std::int32_t first = RoomStep(room) - 300;
+        auto arrived = m_clock.SteadyNow();
+        for (int i = 0; i < 300 && !IsClosed(ann); ++i) {
+            m_lobby->Receive(ann, InputSync{{}, InputData{first + i * c.stepsApart, 0, std::uint16_t(i)}}.Encode(), arrived);
+        }
+        EXPECT_EQ(IsClosed(ann), c.closed) << c.what;
+        EXPECT_EQ(m_lobby->GetCounters().bad > 0, c.closed) << c.what;
+    }
+}
+
 TEST_F(LobbyRobustness, ConnectionsBeyondTheClientLimitAreClosedAtOnce)
 {
     LobbyLimits limits;

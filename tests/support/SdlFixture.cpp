@@ -14,6 +14,7 @@ SdlFixture::SdlFixture(int width, int height, std::shared_ptr<Oak::Clock> engine
     options.width = width;
     options.height = height;
     options.fontFile = FONT;
+    options.boldFontFile = BOLD_FONT;
     options.audioRate = audioRate;
     auto sdl = std::make_unique<Oak::SdlBackend>(options);
     backend = sdl.get();

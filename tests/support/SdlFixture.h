@@ -20,6 +20,7 @@ namespace KestrelTest {
 class SdlFixture : public testing::Test {
 protected:
     static constexpr const char* FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
     explicit SdlFixture(int width = 320, int height = 224, std::shared_ptr<Oak::Clock> engineClock = nullptr,
                         int audioRate = Oak::SdlAudioDevice::PREFERRED_RATE);

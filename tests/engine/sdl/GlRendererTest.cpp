@@ -201,7 +201,10 @@ TEST_F(Renderer, TextIsDrawnInsideItsRectangleAndMeasured)
     EXPECT_GT(Gl().MeasureText("Zoë ★ 日本", 24), 0.0f) << "text beyond ASCII";
 
     struct Label : Oak::Graphic {
-        void Draw(Oak::Renderer& renderer, const Oak::Rect& rect) override { renderer.DrawText("Kestrel", rect, {32, Oak::Color::White()}); }
+        void Draw(Oak::Renderer& renderer, const Oak::Rect& rect, const Oak::DrawState& state) override
+        {
+            renderer.DrawText("Kestrel", rect, {32, Oak::Color::White()}, state.transform);
+        }
     };
     PlaceObject("label", 20, 100, 280, 40).AddComponent<Label>();
     int width = 0;
@@ -256,7 +259,7 @@ TEST_F(Renderer, GraphicsAreDrawnAfterLateUpdateAndBeforeTheEndOfTheFrame)
         explicit Recorder(std::vector<std::string>* log) : calls(log) {}
         void Update() override { calls->push_back("Update"); }
         void LateUpdate() override { calls->push_back("LateUpdate"); }
-        void Draw(Oak::Renderer&, const Oak::Rect&) override { calls->push_back("Draw"); }
+        void Draw(Oak::Renderer&, const Oak::Rect&, const Oak::DrawState&) override { calls->push_back("Draw"); }
         void Start() override { StartRoutine(AtEnd()); }
         Oak::Routine AtEnd()
         {

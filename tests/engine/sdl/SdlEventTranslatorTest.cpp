@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ std::string Describe(const PlatformEvent& event)
     case Type::FocusGained: return "focus";
     case Type::FocusLost: return "no focus";
     case Type::Quit: return "quit";
+    case Type::Hover: return "hover " + number(event.x) + "," + number(event.y);
+    case Type::Wheel: return "wheel " + number(event.value);
+    case Type::TextInput: return "text " + event.text;
+    case Type::TextComposition: return "composing " + event.text + " at " + std::to_string(event.key);
     }
     return "?";
 }
@@ -82,7 +87,8 @@ SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y, SDL_TouchID
 
 class SdlEvents : public testing::Test {
 protected:
-    std::vector<std::string> Translate(std::initializer_list<SDL_Event> events)
+    // Where the mouse hovers is left out unless asked for.
+    std::vector<std::string> Translate(std::initializer_list<SDL_Event> events, bool withHover = false)
     {
         std::vector<PlatformEvent> translated;
         for (const SDL_Event& event : events) {
@@ -90,7 +96,9 @@ protected:
         }
         std::vector<std::string> lines;
         for (const PlatformEvent& event : translated) {
-            lines.push_back(Describe(event));
+            if (withHover || event.type != PlatformEvent::Type::Hover) {
+                lines.push_back(Describe(event));
+            }
         }
         return lines;
     }
@@ -173,6 +181,30 @@ TEST_F(SdlEvents, TheMouseIsOnePointerWhileItsLeftButtonIsDown)
     // A window of half the screen's pixels, as on a high-density display.
     translator.SetWindowSize(640, 360);
     EXPECT_THAT(Translate({MouseButton(true, SDL_BUTTON_LEFT, 100, 50)}), ElementsAre("down Mouse0", "pointer -1 down 200,620"));
+}
+
+TEST_F(SdlEvents, TheMouseReportsWhereItHoversTheWheelAndTypedOrComposedText)
+{
+    EXPECT_THAT(Translate({MouseMotion(5, 5)}, true), ElementsAre("hover 5,715")) << "a hover, but no pointer";
+    EXPECT_THAT(Translate({MouseButton(true, SDL_BUTTON_LEFT, 100, 50), MouseMotion(110, 60)}, true),
+                ElementsAre("down Mouse0", "hover 100,670", "pointer -1 down 100,670", "hover 110,660", "pointer -1 move 110,660"));
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_Event flipped = wheel;
+    flipped.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    EXPECT_THAT(Translate({wheel, flipped}), ElementsAre("wheel 2", "wheel -2"));
+
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof(typed.text.text), "%s", "zoë");
+    SDL_Event composing{};
+    composing.type = SDL_TEXTEDITING;
+    std::snprintf(composing.edit.text, sizeof(composing.edit.text), "%s", "にほ");
+    composing.edit.start = 2;
+    EXPECT_THAT(Translate({typed, composing}), ElementsAre("text zoë", "composing にほ at 2"));
 }
 
 TEST_F(SdlEvents, TouchesArePointersOnTheScreenWithIdsNotReusedAtOnce)
