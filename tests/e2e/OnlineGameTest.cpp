@@ -92,6 +92,7 @@ public:
         return line;
     }
 
+    void Terminate() { m_process->Terminate(); }
     void Stop() { m_process->Stop(); }
     std::string Output() const { return m_process->Output(); }
     const std::string& Name() const { return m_name; }
@@ -120,7 +121,9 @@ public:
         EXPECT_EQ(output.find("client error"), std::string::npos) << m_name << " ended with a client error:\n" << output;
         EXPECT_NE(output.find("ended by the test"), std::string::npos) << m_name << " ended before it was stopped:\n" << output;
         EXPECT_GE(Replays(), 0) << m_name << " printed no summary:\n" << output;
-        std::printf("%s: %d replays, the deepest %d steps\n", m_name.c_str(), Replays(), DeepestReplay());
+        StepHashes hashes = Hashes();
+        std::printf("%s: steps %d to %d, %d replays, the deepest %d steps\n", m_name.c_str(), hashes.empty() ? -1 : hashes.begin()->first,
+                    hashes.empty() ? -1 : hashes.rbegin()->first, Replays(), DeepestReplay());
     }
 
 private:
@@ -221,8 +224,12 @@ GameOfThree PlayThree(const KestrelTest::TempFolder& folder, const Game& played,
     Client& cat = *game.clients[2];
     cat.Await("in slot 2");
     std::this_thread::sleep_until(started + PLAY_TIME);
-    for (auto it = game.clients.rbegin(); it != game.clients.rend(); ++it) {
-        (*it)->Stop();
+    // All at once: one that is still ending must not leave the others steps ahead of it.
+    for (const auto& client : game.clients) {
+        client->Terminate();
+    }
+    for (const auto& client : game.clients) {
+        client->Stop();
     }
     return game;
 }
