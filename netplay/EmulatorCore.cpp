@@ -9,11 +9,14 @@
 #include "engine/Time.h"
 #include "input/OakInputManager.h"
 #include "net/ID.h"
+#include "net/messages/ErrorHashFailed.h"
 #include "net/messages/InputSync.h"
 #include "net/messages/LaunchDataSync.h"
 #include "net/messages/RestoreFrame.h"
+#include "net/messages/SendSyncHash.h"
 #include "net/messages/TryTakeSlot.h"
 #include "netplay/LZF.h"
+#include "netplay/StateHash.h"
 #include "netplay/ServerManagerLink.h"
 #include "shell/ClientErrorType.h"
 #include "shell/EventManager.h"
@@ -362,7 +365,11 @@ void EmulatorCore::SendInput(const Kestrel::InputData& input)
 {
     Kestrel::InputSync sync;
     sync.input = input;
-    SendToServer(sync.Encode());
+    // The copy goes first, in a datagram of its own: the two are not lost together, and
+    // the copy does not wait behind a message lost before it.
+    std::vector<std::uint8_t> encoded = sync.Encode();
+    m_server->SendCopy(encoded);
+    SendToServer(encoded);
 }
 
 void EmulatorCore::TakeSlot()
@@ -461,6 +468,9 @@ void EmulatorCore::OnlineUpdate()
             StartRestoreBuild();
         }
     }
+    if (m_state == GameState::STARTED) {
+        SendSettledHash();
+    }
 }
 
 void EmulatorCore::CatchUp(std::int32_t expected)
@@ -516,10 +526,25 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
         RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::UnableToRollbackToRequiredFrame));
         return;
     }
+    std::int32_t from = counter;
     // The state just loaded is the one kept for this step: it stays, and is not saved again.
     RunStep(counter, false, false);
     while (counter < startingStep) {
         RunFrame(counter, false, false);
+    }
+    RehashReplayedSteps(from, startingStep);
+}
+
+// A replay that ran a step whose hash was sent already (its input came later than the
+// server's limit allows for, on a lossy link) gives that step a new state.
+void EmulatorCore::RehashReplayedSteps(std::int32_t from, std::int32_t to)
+{
+    for (const SyncCheck::Sent& sent : m_syncCheck.RecentlySent()) {
+        if (sent.step > from && sent.step < to) {
+            if (const Kestrel::RollbackFrameData* saved = m_rollbackBuffer->Saved(sent.step)) {
+                m_syncCheck.Corrected(sent.step, Kestrel::StateHash::Of(saved->m_data));
+            }
+        }
     }
 }
 
@@ -541,6 +566,9 @@ void EmulatorCore::ConnectionMessage(std::uint8_t message, std::span<const std::
         break;
     case Kestrel::ID::ErrorGameIncorrectPlayer:
         RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::SendingInfoAsAnotherPlayer));
+        break;
+    case Kestrel::ID::ErrorHashFailed:
+        HashFailed(data);
         break;
     case Kestrel::ID::InputSync:
         if (std::optional<Kestrel::InputSync> sync = Kestrel::InputSync::FromBytes(data)) {
@@ -612,11 +640,73 @@ void EmulatorCore::ApplyLaunchData()
         m_currentStep = m_fullRestoreFrame;
     } else {
         m_inputStack->CreateInputStack(m_restoreInput, 0);
+        if (m_currentStep != 0) {
+            // A repair without a saved state: the room's game starts over from step 0.
+            m_core->ResetGame();
+            m_currentStep = 0;
+        }
     }
+    // Rebuilding the input of a game that had run further asks for replays of steps
+    // that, restored, have not run yet.
+    m_requestRollback = false;
     SetState(GameState::FRAME_CATCHUP);
     m_fullRestoreState.reset();
     m_restoreInput.clear();
     m_restoreReady = false;
+    if (m_syncCheck.IsRepairing()) {
+        m_syncCheck.Repaired();
+        SessionData::QueueMessage("The game was resynchronised with the room from step " + std::to_string(m_currentStep) + ".");
+    }
+}
+
+// Once a second the hash of the newest settled step's state goes to the server, which
+// compares the players'; spectators are not compared and send none.
+void EmulatorCore::SendSettledHash()
+{
+    std::optional<std::int32_t> due = m_syncCheck.DueStep(m_currentStep, m_inputLatencyFrames);
+    const Kestrel::RollbackFrameData* saved = due ? m_rollbackBuffer->Saved(*due) : nullptr;
+    if (!saved || !m_session->IsPlayerActive()) {
+        return;
+    }
+    Kestrel::SendSyncHash hash;
+    hash.syncHash = static_cast<std::int32_t>(Kestrel::StateHash::Of(saved->m_data));
+    hash.syncFrame = *due;
+    SendToServer(hash.Encode());
+    m_syncCheck.HashSent(*due, static_cast<std::uint32_t>(hash.syncHash));
+}
+
+void EmulatorCore::HashFailed(std::span<const std::uint8_t> data)
+{
+    std::optional<Kestrel::ErrorHashFailed> failed = Kestrel::ErrorHashFailed::FromBytes(data);
+    if (!failed || m_state < GameState::FRAME_CATCHUP) {
+        return;
+    }
+    switch (m_syncCheck.HashFailed(failed->frameNumber, static_cast<std::uint32_t>(failed->expectedHash), ClockNow())) {
+    case SyncCheck::Action::Ignore:
+        break;
+    case SyncCheck::Action::GiveUp:
+        OakUtils::LogError("This game differs from the room's again at step " + std::to_string(failed->frameNumber) + " after " +
+                           std::to_string(SyncCheck::MAX_FAILED_REPAIRS) + " repairs within a minute");
+        RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::GameOutOfSync));
+        break;
+    case SyncCheck::Action::Repair:
+        Resynchronise(failed->frameNumber);
+        break;
+    }
+}
+
+// The game has drifted from the room's: it stops at once, drops every state it saved,
+// and starts again from a playing client's state, as a client joining late does.
+void EmulatorCore::Resynchronise(std::int32_t step)
+{
+    OakUtils::LogWarning("This game differs from the room's at step " + std::to_string(step) + "; asking for the room's state");
+    m_rollbackBuffer = std::make_unique<Kestrel::RollbackBuffer>(static_cast<std::size_t>(m_serialSize));
+    m_requestRollback = false;
+    m_restoreRequested = false;
+    // The server no longer asks this client for restore frames; it offers them again
+    // once it holds states of the room's game.
+    m_hasRestoreData = false;
+    SetState(GameState::REMOTE_DATA_SYNC);
 }
 
 void EmulatorCore::ProcessInputQueue()

@@ -18,6 +18,7 @@
 #include "netplay/RollbackBuffer.h"
 #include "netplay/ServerLink.h"
 #include "netplay/SessionData.h"
+#include "netplay/SyncCheck.h"
 #include "shell/ClientErrorType.h"
 #include "shell/EventIndex.h"
 #include "shell/PendingGameInformation.h"
@@ -104,6 +105,8 @@ public:
     std::int32_t ReplayFrames() const { return m_replayFrames; }
     std::int32_t ClientFrameOffset() const { return m_clientFrameOffset; }
     bool IsBuildingRestore() const { return m_buildingRestore->load(); }
+    // The sync hashes sent and the repairs made.
+    const SyncCheck& GetSyncCheck() const { return m_syncCheck; }
     const std::string& GetRomName() const { return m_romName; }
     // Null until creation has made them.
     Libretro::Core* GetCore() const { return m_core.get(); }
@@ -175,6 +178,10 @@ private:
     void LaunchDataSync(std::span<const std::uint8_t> data);
     void ApplyLaunchData();
     void StartRestoreBuild();
+    void SendSettledHash();
+    void HashFailed(std::span<const std::uint8_t> data);
+    void Resynchronise(std::int32_t step);
+    void RehashReplayedSteps(std::int32_t from, std::int32_t to);
     void SaveState(std::int32_t step);
     void FitStateBuffers();
     void SendToServer(std::uint8_t messageType);
@@ -232,4 +239,5 @@ private:
     std::shared_ptr<ServerLink> m_server;
     std::unique_ptr<SessionData> m_session;
     StepObserver m_stepObserver;
+    SyncCheck m_syncCheck;
 };

@@ -114,4 +114,14 @@ const RollbackFrameData* RollbackBuffer::NewestState(const FrameList& list)
     return !list.empty() && HoldsState(list.back()) ? &list.back() : nullptr;
 }
 
+const RollbackFrameData* RollbackBuffer::Saved(std::int32_t step) const
+{
+    for (auto it = m_rollbackList.rbegin(); it != m_rollbackList.rend() && HoldsState(*it); ++it) {
+        if (it->m_step == step) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace Kestrel

@@ -54,6 +54,9 @@ public:
     // its list. None, with client error 3001 raised, when no state is that old.
     const RollbackFrameData* Rollback(std::int32_t step);
 
+    // The ring's saved state of exactly `step`, or none.
+    const RollbackFrameData* Saved(std::int32_t step) const;
+
     bool RequiresRollback(std::int32_t step) const { return m_saveThreshold < step; }
     void SetSaveThreshold(std::int32_t saveThreshold) { m_saveThreshold = saveThreshold; }
 

@@ -7,6 +7,7 @@
 #include "net/messages/SpectatorJoined.h"
 #include "net/messages/SpectatorLeft.h"
 #include "net/messages/SpectatorToPlayer.h"
+#include "shell/ActivityTracker.h"
 #include "shell/EventManager.h"
 
 #include <algorithm>
@@ -180,6 +181,8 @@ void SessionData::SlotsUpdated() const
 
 void SessionData::QueueMessage(const std::string& message)
 {
-    // The in-game notice line is not built yet; until then the notices go to the log.
     OakUtils::Log(message);
+    if (ActivityTracker* tracker = ActivityTracker::Instance()) {
+        tracker->QueueMessage(message);
+    }
 }

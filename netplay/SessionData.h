@@ -45,6 +45,8 @@ public:
     bool IsPlayerHost() const { return m_hostClientID == m_clientID; }
     // Steps between sampling the local input and the step it applies to.
     std::int32_t SessionInputLatency() const;
+    // A short notice for the user.
+    static void QueueMessage(const std::string& message);
 
 private:
     void SpectatorJoined(std::span<const std::uint8_t> data);
@@ -53,8 +55,6 @@ private:
     void SpectatorToPlayer(std::span<const std::uint8_t> data);
     void PlayerToSpecator(std::span<const std::uint8_t> data);
     void SlotsUpdated() const;
-    // A short notice for the user.
-    static void QueueMessage(const std::string& message);
 
     static inline SessionData* s_instance = nullptr;
 

@@ -4,6 +4,7 @@
 #include "engine/OakUtils.h"
 #include "net/ServerList.h"
 #include "net/ServerManager.h"
+#include "scenes/ActivityNotice.h"
 #include "shell/BootLoader.h"
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
@@ -33,4 +34,5 @@ void BootScene::Build(Oak::Scene& scene)
     root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>().SetRomCounter(&FoundRomCount);
     root.CreateChild("EventManager").AddComponent<EventManager>();
     root.CreateChild("ServerManager").AddComponent<ServerManager>().SetServerList(Kestrel::ServerList::Load());
+    ActivityNotice::Build(scene);
 }

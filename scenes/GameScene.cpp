@@ -11,6 +11,7 @@
 #include "libretro/Display.h"
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
+#include "scenes/InGameOverlay.h"
 
 #include <fstream>
 #include <iterator>
@@ -82,4 +83,5 @@ void GameScene::Build(Oak::Scene& scene)
         game.SetSpeaker(&AddSpeaker(root));
     }
     game.SetDebugOutput(&AddDebugText(root));
+    InGameOverlay::Build(scene);
 }

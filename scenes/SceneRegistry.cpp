@@ -1,6 +1,7 @@
 #include "scenes/SceneRegistry.h"
 
 #include "scenes/BootScene.h"
+#include "scenes/ErrorMessageDialogScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoaderScene.h"
 
@@ -9,4 +10,5 @@ void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
     scenes.Register(LoaderScene::NAME, &LoaderScene::Build);
     scenes.Register(BootScene::NAME, &BootScene::Build);
     scenes.Register(GameScene::NAME, &GameScene::Build);
+    scenes.Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
 }

@@ -13,6 +13,7 @@ Room::Room(std::int32_t roomId, Game game, const Client& host, std::int64_t star
     , m_hostClientId(host.ClientId())
     , m_startTicks(startTicks)
     , m_slots(std::size_t(m_game.maxPlayers), nullptr)
+    , m_seatedAt(m_slots.size(), 0)
     , m_timeline(maxInputHistory)
 {
 }
@@ -53,6 +54,7 @@ int Room::TakeSlot(Client& client, int slot)
 {
     int former = FreeSlot(client);
     m_slots.at(std::size_t(slot)) = &client;
+    m_seatedAt[std::size_t(slot)] = ++m_seatings;
     return former;
 }
 
@@ -88,6 +90,28 @@ std::int32_t Room::BaseLatency() const
         }
     }
     return latency;
+}
+
+std::vector<std::int32_t> Room::PlayersBySeat() const
+{
+    std::vector<std::size_t> seated;
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        if (m_slots[slot]) {
+            seated.push_back(slot);
+        }
+    }
+    std::sort(seated.begin(), seated.end(), [&](std::size_t a, std::size_t b) { return m_seatedAt[a] < m_seatedAt[b]; });
+    std::vector<std::int32_t> players;
+    for (std::size_t slot : seated) {
+        players.push_back(m_slots[slot]->ClientId());
+    }
+    return players;
+}
+
+Client* Room::Member(std::int32_t clientId) const
+{
+    auto found = std::find_if(m_members.begin(), m_members.end(), [&](const Client* c) { return c->ClientId() == clientId; });
+    return found == m_members.end() ? nullptr : *found;
 }
 
 Kestrel::RoomDefinition Room::Definition() const

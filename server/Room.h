@@ -4,6 +4,7 @@
 #include "net/messages/RoomDefinition.h"
 #include "server/InputTimeline.h"
 #include "server/ServerClock.h"
+#include "server/SyncHashes.h"
 
 #include <cstdint>
 #include <optional>
@@ -61,6 +62,12 @@ public:
     std::vector<std::int32_t> PlayerSlots() const;
     // The highest latency that the room's players report, in milliseconds; 0 without players.
     std::int32_t BaseLatency() const;
+    // The client ids of the players, the one seated longest first.
+    std::vector<std::int32_t> PlayersBySeat() const;
+    // The member with this client id, or null.
+    Client* Member(std::int32_t clientId) const;
+
+    SyncHashes& Hashes() { return m_hashes; }
 
     InputTimeline& Timeline() { return m_timeline; }
     const InputTimeline& Timeline() const { return m_timeline; }
@@ -86,10 +93,14 @@ private:
     std::int64_t m_startTicks;
     std::vector<Client*> m_members;
     std::vector<Client*> m_slots;
+    // When each slot was taken, counted in seatings: the lower, the longer seated.
+    std::vector<std::uint64_t> m_seatedAt;
+    std::uint64_t m_seatings = 0;
     InputTimeline m_timeline;
     std::vector<Client*> m_waiting;
     Client* m_askedSupplier = nullptr;
     std::optional<ServerClock::Steady> m_askDeadline;
+    SyncHashes m_hashes;
 };
 
 } // namespace KestrelServer

@@ -13,6 +13,8 @@ enum class ClientErrorType : std::int32_t {
     ConnectionTooUnstable = 3003,
     SendingInfoAsAnotherPlayer = 3004,
     FailedToLoadRom = 3005,
+    // The game kept differing from the room's after two repairs within a minute.
+    GameOutOfSync = 3006,
 };
 
 // The message of a client error code; empty for a code that is none of them.
@@ -26,6 +28,7 @@ constexpr std::string_view ClientErrorMessage(std::int32_t code)
     case ClientErrorType::ConnectionTooUnstable: return "Unstable connection detected, removing from room.";
     case ClientErrorType::SendingInfoAsAnotherPlayer: return "Server synchronization error detected.";
     case ClientErrorType::FailedToLoadRom: return "Error loading rom, image incomplete or unsupported.";
+    case ClientErrorType::GameOutOfSync: return "Your game kept drifting from the other players', leaving the room.";
     }
     return {};
 }

@@ -232,7 +232,8 @@ GameObject& Dropdown::BuildList()
         rect.anchorMin = {0.0f, 1.0f};
         rect.anchorMax = {1.0f, 1.0f};
         rect.pivot = {0.5f, 1.0f};
-        rect.sizeDelta = {-theme.spacing * 0.5f, itemHeight - 4.0f};
+        // Room at the sides for the focus ring inside the list's clip.
+        rect.sizeDelta = {-theme.spacing * 1.5f, itemHeight - 4.0f};
         rect.anchoredPosition = {0.0f, -theme.spacing * 0.25f - itemHeight * static_cast<float>(i)};
         Image& background = row.AddComponent<Image>();
         UiArt::Current().MakeRounded(background, theme.cornerRadius * 0.5f);

@@ -296,7 +296,8 @@ void EventSystem::ProcessScroll(const Input& input)
 
 Vector2 EventSystem::HeldDirection(const Input& input) const
 {
-    auto key = [&input](KeyCode code) { return input.GetKey(code) ? 1.0f : 0.0f; };
+    // A key tapped within one frame counts for that frame.
+    auto key = [&input](KeyCode code) { return input.GetKey(code) || input.GetKeyDown(code) ? 1.0f : 0.0f; };
     float x = key(KeyCode::RightArrow) - key(KeyCode::LeftArrow);
     float y = key(KeyCode::UpArrow) - key(KeyCode::DownArrow);
     // The pad's directional pad, then its left stick; their up is negative.
@@ -425,7 +426,9 @@ void EventSystem::DrawFocusRing(Renderer& renderer, const SceneManager&, const R
         art.MakeRing(*m_ring, theme.cornerRadius + outset);
         m_ring->SetColor(theme.focusRing);
     }
-    renderer.SetClip(node.clip);
+    // Clipped as the control's parent is, not by a mask of the control's own (a field's).
+    GameObject* parent = selected->GetGameObject().GetParent();
+    renderer.SetClip(parent ? LayoutWalk::NodeOf(*parent).clip : std::nullopt);
     m_ring->Draw(renderer, ring, DrawState{node.transform, node.alpha});
     renderer.SetClip(std::nullopt);
 }

@@ -119,25 +119,41 @@ Selectable* Selectable::FindSelectable(Vector2 direction) const
     return m_navigation.mode == Navigation::Mode::Explicit ? nullptr : FindAutomatic(direction);
 }
 
+namespace {
+
+// How far apart two spans of one axis are; 0 when they overlap.
+float SpanGap(float low1, float high1, float low2, float high2)
+{
+    return std::max({0.0f, low2 - high1, low1 - high2});
+}
+
+} // namespace
+
 Selectable* Selectable::FindAutomatic(Vector2 direction) const
 {
-    Rect from = LayoutWalk::NodeOf(GetGameObject()).ScreenRect();
-    // From the edge of this control that faces the direction.
-    Vector2 origin = from.Center() + Vector2{direction.x * from.width * 0.5f, direction.y * from.height * 0.5f};
+    // The nearest control ahead: the gap to it along the direction, plus twice how far it
+    // lies off to the side, so that a control straight ahead beats a nearer-looking one
+    // beside it (a wide row below beats a button below and to the left).
+    const Rect from = LayoutWalk::NodeOf(GetGameObject()).ScreenRect();
+    const bool across = direction.x != 0.0f;
     Selectable* best = nullptr;
     float bestScore = 0.0f;
     for (Selectable* candidate : s_all) {
         if (candidate == this || !candidate->IsNavigable()) {
             continue;
         }
-        Vector2 offset = LayoutWalk::NodeOf(candidate->GetGameObject()).ScreenRect().Center() - origin;
-        float along = offset.x * direction.x + offset.y * direction.y;
-        if (along <= 0.0f) {
+        const Rect to = LayoutWalk::NodeOf(candidate->GetGameObject()).ScreenRect();
+        Vector2 between = to.Center() - from.Center();
+        if (between.x * direction.x + between.y * direction.y <= 0.0f) {
             continue;
         }
-        // Nearer and straighter ahead scores higher.
-        float score = along / (offset.x * offset.x + offset.y * offset.y);
-        if (score > bestScore) {
+        float ahead = across ? SpanGap(from.x, from.x + from.width, to.x, to.x + to.width)
+                             : SpanGap(from.y, from.y + from.height, to.y, to.y + to.height);
+        float aside = across ? SpanGap(from.y, from.y + from.height, to.y, to.y + to.height)
+                             : SpanGap(from.x, from.x + from.width, to.x, to.x + to.width);
+        // Among equals, the one whose centre is nearest.
+        float score = ahead + 2.0f * aside + between.Length() * 0.001f;
+        if (!best || score < bestScore) {
             bestScore = score;
             best = candidate;
         }

@@ -1,6 +1,7 @@
 // A headless client for the end-to-end tests: the program's boot and game screens, with
 // a scripted lobby in place of the connection screen and the menu, random presses for
-// input, and a hash of the core's state recorded for every step. It plays until SIGTERM
+// input, and a hash of the core's state recorded for every step; on request it makes its
+// game differ from the room's once, as a fault would. It plays until SIGTERM
 // or until the game ends in an error, then writes the hashes and prints a summary.
 
 #include "cores/demo/DemoCoreLocation.h"
@@ -53,7 +54,7 @@ int Usage(const std::string& problem)
                  "kestrel-online-client: %s\n"
                  "usage: kestrel-online-client --server HOST:PORT|ws://HOST:PORT --name NAME --rom FILE --data-dir DIR\n"
                  "         --hashes FILE [--create MAX_PLAYERS] [--take-slot-after SECONDS] [--core LIBRARY]\n"
-                 "         [--random-buttons MASK]\n",
+                 "         [--random-buttons MASK] [--corrupt-after SECONDS]\n",
                  problem.c_str());
     return 2;
 }
@@ -84,6 +85,8 @@ std::string ParseOptions(int argc, char** argv, Options& options)
             options.script.maxPlayers = static_cast<std::uint8_t>(std::atoi(value.c_str()));
         } else if (name == "--take-slot-after") {
             options.script.takeSlotAfter = std::stof(value);
+        } else if (name == "--corrupt-after") {
+            options.script.corruptAfter = std::stof(value);
         } else if (name == "--core") {
             options.core = value;
         } else if (name == "--random-buttons") {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,10 +140,10 @@ private:
     std::unique_ptr<KestrelTest::ChildProcess> m_process;
 };
 
-// Both clients ran every step from the later of their first steps up to `settled`, a few
-// steps before the game's end that no client could still replay, and their states match
-// at each. Returns how many steps were compared.
-std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t settled)
+// Both clients ran every step from the later of their first steps (or `from`) up to
+// `settled`, a few steps before the game's end that no client could still replay, and
+// their states match at each. Returns how many steps were compared.
+std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t settled, std::int32_t from = 0)
 {
     StepHashes first = a.Hashes();
     StepHashes second = b.Hashes();
@@ -151,7 +152,7 @@ std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t sett
         return 0;
     }
     std::size_t compared = 0;
-    for (std::int32_t step = std::max(first.begin()->first, second.begin()->first); step <= settled; ++step) {
+    for (std::int32_t step = std::max({first.begin()->first, second.begin()->first, from}); step <= settled; ++step) {
         auto mine = first.find(step);
         auto other = second.find(step);
         if (mine == first.end() || other == second.end()) {
@@ -179,8 +180,9 @@ sockaddr_in Loopback(std::uint16_t port)
 // A poor network between one client and the server, relaying on a thread of its own.
 class RelayThread {
 public:
-    explicit RelayThread(std::uint16_t serverPort)
-        : m_relay({.target = Loopback(serverPort), .seed = 7})
+    // 40-120 ms each way and 2% loss unless told otherwise.
+    explicit RelayThread(std::uint16_t serverPort, KestrelTest::UdpRelay::Options options = {})
+        : m_relay(WithTarget(options, serverPort))
         , m_thread([this] { m_relay.Run(); })
     {
     }
@@ -193,6 +195,13 @@ public:
     std::uint64_t Dropped() const { return m_relay.Dropped(); }
 
 private:
+    static KestrelTest::UdpRelay::Options WithTarget(KestrelTest::UdpRelay::Options options, std::uint16_t serverPort)
+    {
+        options.target = Loopback(serverPort);
+        options.seed = 7;
+        return options;
+    }
+
     KestrelTest::UdpRelay m_relay;
     std::thread m_thread;
 };
@@ -203,12 +212,22 @@ struct GameOfThree {
     std::vector<std::unique_ptr<Client>> clients;
 };
 
+struct ThreeOptions {
+    std::optional<std::uint16_t> bobsPort;
+    std::vector<std::string> bobsExtra;
+    // Called once all three hold slots, while they play.
+    std::function<void(GameOfThree&)> whilePlaying;
+};
+
 // Ann opens a room and plays in slot 0, Bob joins and takes slot 1, and after a while
 // Cat joins as a spectator, starts from a running client's state, then takes slot 2.
 // All three play until Ann has played for the whole play time.
 GameOfThree PlayThree(const KestrelTest::TempFolder& folder, const Game& played, KestrelTest::ServerProcess& server, Link link,
-                      std::optional<std::uint16_t> bobsPort = std::nullopt)
+                      ThreeOptions options = {})
 {
+    std::optional<std::uint16_t> bobsPort = options.bobsPort;
+    std::vector<std::string> bobsArguments = {"--take-slot-after", "0.5"};
+    bobsArguments.insert(bobsArguments.end(), options.bobsExtra.begin(), options.bobsExtra.end());
     std::string url = link == Link::WebSocket ? "ws://127.0.0.1:" + std::to_string(server.WebSocketPort())
                                               : "127.0.0.1:" + std::to_string(server.UdpPort());
     std::string bobsUrl = bobsPort ? "127.0.0.1:" + std::to_string(*bobsPort) : url;
@@ -217,12 +236,15 @@ GameOfThree PlayThree(const KestrelTest::TempFolder& folder, const Game& played,
     Client& ann = *game.clients[0];
     ann.Await("in slot 0");
     auto started = std::chrono::steady_clock::now();
-    game.clients.push_back(std::make_unique<Client>(folder, played, "Bob", bobsUrl, std::vector<std::string>{"--take-slot-after", "0.5"}));
+    game.clients.push_back(std::make_unique<Client>(folder, played, "Bob", bobsUrl, bobsArguments));
     game.clients[1]->Await("in slot 1");
     std::this_thread::sleep_until(started + LATE_JOIN_AFTER);
     game.clients.push_back(std::make_unique<Client>(folder, played, "Cat", url, std::vector<std::string>{"--take-slot-after", "2"}));
     Client& cat = *game.clients[2];
     cat.Await("in slot 2");
+    if (options.whilePlaying) {
+        options.whilePlaying(game);
+    }
     std::this_thread::sleep_until(started + PLAY_TIME);
     // All at once: one that is still ending must not leave the others steps ahead of it.
     for (const auto& client : game.clients) {
@@ -234,24 +256,39 @@ GameOfThree PlayThree(const KestrelTest::TempFolder& folder, const Game& played,
     return game;
 }
 
-void ExpectOneGame(const GameOfThree& game)
+// Every client played until it was stopped, without a client error; returns the last
+// step that none of them could still have replayed.
+std::int32_t ExpectAllPlayedToTheEnd(const GameOfThree& game)
 {
-    ASSERT_EQ(game.clients.size(), 3u);
-    const Client& ann = *game.clients[0];
-    const Client& bob = *game.clients[1];
-    const Client& cat = *game.clients[2];
     std::int32_t end = 0;
     for (const auto& client : game.clients) {
         client->ExpectPlayedToTheEnd();
         StepHashes hashes = client->Hashes();
         end = std::max(end, hashes.empty() ? 0 : hashes.rbegin()->first);
     }
-    std::int32_t settled = end - UNSETTLED_STEPS;
+    return end - UNSETTLED_STEPS;
+}
+
+void ExpectOneGame(const GameOfThree& game)
+{
+    ASSERT_EQ(game.clients.size(), 3u);
+    const Client& ann = *game.clients[0];
+    const Client& bob = *game.clients[1];
+    const Client& cat = *game.clients[2];
+    std::int32_t settled = ExpectAllPlayedToTheEnd(game);
     // Twenty seconds of steps at 60 a second, less the late start and what is unsettled.
     EXPECT_GT(ExpectSameStates(ann, bob, settled), 900u) << ann.Output() << bob.Output();
     EXPECT_GT(ExpectSameStates(ann, cat, settled), 300u) << cat.Output();
     EXPECT_GT(ExpectSameStates(bob, cat, settled), 300u);
     EXPECT_GT(cat.Hashes().begin()->first, 5 * 60) << "the late joiner starts from a running client's state, not from step 0";
+}
+
+// Bob, behind the relay, lost datagrams and repaired his late view of the others' input.
+void ExpectTheImpairedPlayerReplayed(const GameOfThree& game, const RelayThread& relay)
+{
+    const Client& bob = *game.clients.at(1);
+    EXPECT_GT(bob.Replays(), 0) << "the impaired player's late input was repaired:\n" << bob.Output();
+    EXPECT_GT(relay.Dropped(), 0u);
 }
 
 class OnlineGame : public ::testing::Test {
@@ -275,11 +312,11 @@ TEST_F(OnlineGame, ThreePlayersOverWebSocketRunTheSameStates)
 TEST_F(OnlineGame, APoorNetworkToOnePlayerIsRepairedByRollbacksAndTheStatesStillMatch)
 {
     RelayThread relay(server.UdpPort());
-    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, relay.Port());
+    ThreeOptions options;
+    options.bobsPort = relay.Port();
+    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options);
     ExpectOneGame(game);
-    const Client& bob = *game.clients.at(1);
-    EXPECT_GT(bob.Replays(), 0) << "the impaired player's late input was repaired:\n" << bob.Output();
-    EXPECT_GT(relay.Dropped(), 0u);
+    ExpectTheImpairedPlayerReplayed(game, relay);
 }
 
 TEST_F(OnlineGame, ThreePlayersOfARealCoreRunTheSameStates)
@@ -304,4 +341,59 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
         EXPECT_GE(silence, 11.0) << line;
         EXPECT_LE(silence, 12.5) << line;
     }
+}
+
+// A phone on a poor mobile link: every message waits behind a lost one on the reliable
+// stream, so its input would reach the server too late to be taken without the copies
+// that travel beside it.
+TEST_F(OnlineGame, APlayerBehind150To250MillisecondsAnd5PercentLossPlaysToTheEndInStep)
+{
+    RelayThread relay(server.UdpPort(), {.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
+    ThreeOptions options;
+    options.bobsPort = relay.Port();
+    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options);
+    ExpectOneGame(game);
+    ExpectTheImpairedPlayerReplayed(game, relay);
+}
+
+TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreFrame)
+{
+    std::string corrupted;
+    std::string detected;
+    double latency = 0.0;
+    // Bob starts about a second after Ann; all three hold slots by 9 s.
+    ThreeOptions options;
+    options.bobsExtra = {"--corrupt-after", "10"};
+    options.whilePlaying = [&](GameOfThree& game) {
+        corrupted = game.clients[1]->Await("corrupted the state after step");
+        auto at = std::chrono::steady_clock::now();
+        detected = server.WaitForLine("sync hashes differ at step", 10s);
+        latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
+        game.clients[1]->Await("resynchronised with the room from step");
+    };
+    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::Udp, options);
+    const Client& ann = *game.clients[0];
+    const Client& bob = *game.clients[1];
+    const Client& cat = *game.clients[2];
+    ASSERT_FALSE(corrupted.empty());
+    ASSERT_FALSE(detected.empty()) << server.Output();
+
+    std::int32_t corruptedAfter = std::stoi(corrupted.substr(corrupted.rfind(' ') + 1));
+    std::int32_t step = std::stoi(detected.substr(detected.find("at step ") + 8));
+    // The state before the next hashed step is the first to differ.
+    EXPECT_EQ(step, (corruptedAfter / 60 + 1) * 60) << detected;
+    EXPECT_NE(detected.find("\"Bob\" differ from"), std::string::npos) << detected;
+    EXPECT_LT(latency, 2.0) << "detected " << latency << " s after the corruption";
+    std::printf("detected %.2f s after the corruption, at step %d\n", latency, step);
+
+    std::string output = bob.Output();
+    std::size_t at = output.find("resynchronised with the room from step ");
+    ASSERT_NE(at, std::string::npos);
+    std::int32_t restored = std::atoi(output.c_str() + at + std::strlen("resynchronised with the room from step "));
+    EXPECT_NE(bob.Hashes().at(corruptedAfter), ann.Hashes().at(corruptedAfter)) << "the corruption took";
+    std::int32_t settled = ExpectAllPlayedToTheEnd(game);
+    EXPECT_GT(ExpectSameStates(ann, cat, settled), 300u);
+    // From the restored step to the end, all three agree.
+    EXPECT_GT(ExpectSameStates(ann, bob, settled, restored), 200u) << bob.Output();
+    EXPECT_GT(ExpectSameStates(cat, bob, settled, restored), 200u);
 }

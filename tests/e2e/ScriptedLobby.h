@@ -25,6 +25,9 @@ struct LobbyScript {
     // Seconds after the game started at which the player asks for a free slot; negative
     // to stay where the room put it.
     float takeSlotAfter = -1.0f;
+    // Seconds after the game started at which this client's game is made to differ from
+    // the room's, once; negative never.
+    float corruptAfter = -1.0f;
 };
 
 // Stands in for the connection screen and the menu: connects, introduces itself, opens
@@ -56,7 +59,11 @@ private:
     Stage m_stage = Stage::Connecting;
     bool m_listening = false;
     bool m_slotAsked = false;
+    bool m_corruptionArmed = false;
     float m_startedAt = 0.0f;
+    // When the room was asked for, and the heartbeat reply whose round trip was kept last.
+    float m_askedAt = 0.0f;
+    std::int64_t m_pingedAt = 0;
     std::int32_t m_reportedSlot = SessionData::PLAYER_SLOT_SPECTATE;
 };
 

@@ -1,5 +1,6 @@
 #include "tests/e2e/StepHashRecorder.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@ void StepHashRecorder::Record(std::int32_t step)
     if (!core) {
         return;
     }
+    Corrupt(*game, step);
     if (m_lastStep && step <= *m_lastStep) {
         // A replay starts again from an earlier step.
         m_deepestReplay = std::max(m_deepestReplay, *m_lastStep - step + 1);
@@ -37,12 +39,29 @@ void StepHashRecorder::Record(std::int32_t step)
     m_bigCatchups = game->BigCatchups();
 }
 
+// Rerun on a replay of that step too, so that a rollback cannot undo it.
+void StepHashRecorder::Corrupt(EmulatorCore& game, std::int32_t step)
+{
+    if (step != m_corruptStep || game.GetSyncCheck().Repairs() > 0) {
+        return;
+    }
+    game.GetCore()->Run();
+    if (!m_corruptionTold) {
+        m_corruptionTold = true;
+        std::printf("corrupted the state after step %d\n", step);
+        std::fflush(stdout);
+    }
+}
+
 std::string StepHashRecorder::Summary() const
 {
     std::string first = m_hashes.empty() ? "none" : std::to_string(m_hashes.begin()->first);
     std::string last = m_hashes.empty() ? "none" : std::to_string(m_hashes.rbegin()->first);
+    std::vector<std::int32_t> pings = m_pings;
+    std::sort(pings.begin(), pings.end());
+    std::string ping = pings.empty() ? "none" : std::to_string(pings[pings.size() / 2]);
     return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", deepest replay " +
-           std::to_string(m_deepestReplay) + ", big catch-ups " + std::to_string(m_bigCatchups);
+           std::to_string(m_deepestReplay) + ", big catch-ups " + std::to_string(m_bigCatchups) + ", median ping " + ping;
 }
 
 void StepHashRecorder::Write(const std::filesystem::path& file) const

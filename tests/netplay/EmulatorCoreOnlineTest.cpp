@@ -1,9 +1,12 @@
 #include "engine/headless/TestHost.h"
 #include "net/ID.h"
+#include "net/messages/ErrorHashFailed.h"
 #include "net/messages/RestoreFrame.h"
+#include "net/messages/SendSyncHash.h"
 #include "net/messages/SpectatorToPlayer.h"
 #include "net/messages/TryTakeSlot.h"
 #include "netplay/LZF.h"
+#include "netplay/StateHash.h"
 #include "shell/LocalSettings.h"
 #include "tests/netplay/BareLoop.h"
 #include "tests/netplay/GameFixture.h"
@@ -607,4 +610,114 @@ TEST_F(Online, LeavingTheGameScreenLetsGoOfTheConnectionAndTheSession)
     EXPECT_EQ(SessionData::Instance(), nullptr);
     EXPECT_EQ(Flow().CurrentFlowState(), FlowState::Menu);
     EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
+}
+
+namespace {
+
+std::vector<std::uint8_t> HashFailed(std::int32_t step)
+{
+    return Kestrel::ErrorHashFailed{{}, step, 1234}.Encode();
+}
+
+} // namespace
+
+TEST_F(Online, APlayerSendsTheHashOfItsNewestSettledSecondAndASpectatorSendsNone)
+{
+    EmulatorCore& game = Play();
+    RunTo(host, game, 150);
+    EXPECT_TRUE(link->Sent(Kestrel::ID::SendSyncHash).empty()) << "a spectator";
+
+    Kestrel::SpectatorToPlayer taken;
+    taken.clientID = CLIENT;
+    taken.playerName = "me";
+    taken.playerSlots = {OTHER, CLIENT};
+    link->Deliver(taken.Encode());
+    RunTo(host, game, 320);
+    std::vector<std::int32_t> steps;
+    for (const auto& message : link->Sent(Kestrel::ID::SendSyncHash)) {
+        steps.push_back(Kestrel::SendSyncHash::FromBytes(message)->syncFrame);
+    }
+    // Settled: more than 45 steps (the server's old-data limit) plus the input latency
+    // of 6 behind the step to run. Step 120 settled at step 172, after the slot was
+    // taken; 240 at 292.
+    EXPECT_THAT(steps, ElementsAre(120, 180, 240));
+    auto last = Kestrel::SendSyncHash::FromBytes(link->Sent(Kestrel::ID::SendSyncHash).back());
+    game.Quit();
+    host.RunFrames(2);
+    auto none = [](std::int32_t, std::uint8_t) -> std::uint16_t { return 0; };
+    EXPECT_EQ(static_cast<std::uint32_t>(last->syncHash), Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 240, none)))
+        << "the state before step 240 runs";
+}
+
+TEST_F(Online, ADifferenceStopsTheGameWhichRestoresTheRoomsStateAndPlaysTheRoomsGame)
+{
+    auto words = Slot1Words({{40, RIGHT}, {250, LEFT}});
+    std::vector<std::uint8_t> at300 = KestrelTest::BareLoop(rom, 0, 300, words);
+    // This game never heard of slot 1's input: it has drifted from the room's.
+    EmulatorCore& game = Play();
+    RunTo(host, game, 420);
+    KestrelTest::LogCapture log;
+    link->Deliver(HashFailed(300));
+    std::int32_t stopped = game.GetActualStep();
+    host.RunFrames(5);
+    EXPECT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC);
+    EXPECT_EQ(game.GetActualStep(), stopped) << "it does not go on playing a different game";
+    EXPECT_EQ(link->Sent(Kestrel::ID::RequestLaunchData).size(), 2u);
+
+    link->Deliver(LaunchData({{40, 1, RIGHT}, {250, 1, LEFT}}, 300, Kestrel::LZF::Compress(at300)));
+    host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 20);
+    EXPECT_EQ(log.Count(Oak::LogLevel::Info, "The game was resynchronised with the room from step 300."), 1);
+    EXPECT_EQ(game.GetSyncCheck().Repairs(), 1);
+    RunTo(host, game, 800);
+    ASSERT_EQ(game.GetState(), GameState::STARTED) << "no replay of steps from before the restored one";
+    ExpectTheRoomsGameTo800(game, words, at300);
+}
+
+TEST_F(Online, ADifferenceAfterTwoRepairsWithinAMinuteEndsTheGame)
+{
+    EmulatorCore& game = Play();
+    for (std::int32_t repair = 1; repair <= 2; ++repair) {
+        RunTo(host, game, game.GetActualStep() + 120);
+        link->Deliver(HashFailed(game.GetActualStep() - 60));
+        host.RunFrames(1);
+        ASSERT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC);
+        // A verdict on a step hashed before this repair is stale.
+        link->Deliver(HashFailed(game.GetActualStep() - 60));
+        link->Deliver(LaunchData());
+        host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 100);
+        ASSERT_EQ(game.GetSyncCheck().Repairs(), repair);
+    }
+    RunTo(host, game, game.GetActualStep() + 120);
+    link->Deliver(HashFailed(game.GetActualStep() - 60));
+    host.RunFrames(2);
+    EXPECT_EQ(game.GetState(), GameState::INACTIVE);
+    EXPECT_EQ(Flow().NextErrorDialogType, 3006);
+    EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
+}
+
+TEST_F(Online, InputLaterThanTheHashOfItsSecondPutsTheHashRightAndTheServersVerdictOnTheOldOneIsIgnored)
+{
+    auto words = [](std::int32_t step, std::uint8_t port) -> std::uint16_t { return port == 0 && step >= 115 ? RIGHT : 0; };
+    std::uint32_t roomsHash = Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 120, words));
+    EmulatorCore& game = Play();
+    Kestrel::SpectatorToPlayer taken;
+    taken.clientID = CLIENT;
+    taken.playerName = "me";
+    taken.playerSlots = {OTHER, CLIENT};
+    link->Deliver(taken.Encode());
+    // The hash of step 120 goes once step 171 has run.
+    RunTo(host, game, 173);
+    ASSERT_EQ(link->Sent(Kestrel::ID::SendSyncHash).size(), 3u) << "steps 0, 60 and 120";
+    // Slot 0's press at step 115, far later than the server lets input come, yet still
+    // within the saved states.
+    link->Deliver(Input(115, 0, RIGHT));
+    host.RunFrames(1);
+    ASSERT_EQ(game.ReplayFrames(), 1);
+    link->Deliver(Kestrel::ErrorHashFailed{{}, 120, static_cast<std::int32_t>(roomsHash)}.Encode());
+    host.RunFrames(2);
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+    EXPECT_EQ(game.GetSyncCheck().Repairs(), 0);
+    link->Deliver(HashFailed(120));
+    host.RunFrames(1);
+    EXPECT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC) << "a verdict on another hash still stands";
 }

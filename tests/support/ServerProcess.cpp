@@ -53,4 +53,9 @@ std::string ServerProcess::Output() const
     return m_process->Output();
 }
 
+std::string ServerProcess::WaitForLine(const std::string& text, std::chrono::seconds timeout) const
+{
+    return m_process->WaitForLine(text, timeout);
+}
+
 } // namespace KestrelTest

@@ -2,6 +2,7 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ public:
     std::uint16_t WebSocketPort() const;
     void Stop();                // SIGTERM and wait: for tests of a server that goes away
     std::string Output() const; // what it printed so far
+    // The first line it printed that holds `text`, waiting for it; empty after the timeout.
+    std::string WaitForLine(const std::string& text, std::chrono::seconds timeout) const;
 
 private:
     std::unique_ptr<ChildProcess> m_process;

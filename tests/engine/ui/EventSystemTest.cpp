@@ -51,6 +51,13 @@ TEST_F(Navigation, MovesToTheNearestReachableControlInEachDirection)
         {"up", [](Navigation&) {}, KeyCode::UpArrow, "U"},
         {"down", [](Navigation&) {}, KeyCode::DownArrow, "D"},
         {"left: nothing there", [](Navigation&) {}, KeyCode::LeftArrow, "A"},
+        {"a wide row straight below beats a further one whose centre looks nearer in angle",
+         [](Navigation& t) {
+             t.PlaceButton("Near", {100, 230, 500, 64});
+             t.PlaceButton("Far", {100, 100, 500, 30});
+             t.Events().SetSelected(t.buttons["B"]);
+         },
+         KeyCode::DownArrow, "Near"},
         {"an explicit neighbour wins", [](Navigation& t) { t.buttons["A"]->GetNavigation().right = t.buttons["C"]; }, KeyCode::RightArrow, "C"},
         {"explicit mode without that neighbour stays",
          [](Navigation& t) { t.buttons["A"]->GetNavigation().mode = Oak::Navigation::Mode::Explicit; }, KeyCode::RightArrow, "A"},
@@ -94,8 +101,8 @@ TEST_F(Navigation, MovesToTheNearestReachableControlInEachDirection)
         host.RunFrames(1);
         buttons.clear();
         Build();
-        c.arrange(*this);
         Events().SetSelected(buttons["A"]);
+        c.arrange(*this);
         Tap(c.key);
         EXPECT_EQ(SelectedName(), c.expected);
     }
@@ -136,6 +143,20 @@ TEST_F(Navigation, ThePadsDirectionalPadAndStickMoveTooAndRepeatWhenHeld)
     Post(Oak::PlatformEvent::Axis("Axis2", -1.0f));
     host.RunFrames(1);
     EXPECT_EQ(SelectedName(), "R2") << "up is negative";
+    Post(Oak::PlatformEvent::Axis("Axis2", 0.0f));
+    host.RunFrames(1);
+
+    // An arrow key held repeats the same way.
+    Post(Oak::PlatformEvent::KeyDown(static_cast<int>(KeyCode::DownArrow)));
+    host.RunFrames(1);
+    EXPECT_EQ(SelectedName(), "R3");
+    host.RunFrames(22);
+    EXPECT_EQ(SelectedName(), "R3");
+    host.RunFrames(2);
+    EXPECT_EQ(SelectedName(), "R4");
+    Post(Oak::PlatformEvent::KeyUp(static_cast<int>(KeyCode::DownArrow)));
+    host.RunFrames(30);
+    EXPECT_EQ(SelectedName(), "R4") << "released";
 }
 
 TEST_F(Navigation, SubmitAndCancelReachTheSelectedControlAndTheScreenAboveIt)

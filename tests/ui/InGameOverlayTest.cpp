@@ -1,0 +1,303 @@
+#include "engine/CanvasGroup.h"
+#include "engine/Text.h"
+#include "engine/headless/TestHost.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiBuilder.h"
+#include "net/ID.h"
+#include "net/ServerManager.h"
+#include "net/messages/PlayerToSpecator.h"
+#include "net/messages/SpectatorToPlayer.h"
+#include "net/messages/TryTakeSlot.h"
+#include "netplay/SessionData.h"
+#include "scenes/ActivityNotice.h"
+#include "scenes/ErrorMessageDialogScene.h"
+#include "scenes/InGameOverlay.h"
+#include "shell/ActivityTracker.h"
+#include "shell/EventManager.h"
+#include "shell/GameFlowManager.h"
+#include "tests/netplay/EventRecorder.h"
+#include "tests/netplay/FakeServerLink.h"
+#include "ui/ErrorMessageDialog.h"
+#include "ui/InGameMenu.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+
+namespace {
+
+// The long-lived singletons of "Boot" with its real activity notice, and the overlay's
+// scenes by their builders.
+class Overlay : public testing::Test {
+protected:
+    Overlay()
+    {
+        host.Scenes().Register("Boot", [](Oak::Scene& scene) {
+            Oak::GameObject& root = scene.CreateGameObject("Boot");
+            root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>();
+            root.CreateChild("EventManager").AddComponent<EventManager>();
+            root.CreateChild("ServerManager").AddComponent<ServerManager>();
+            ActivityNotice::Build(scene);
+        });
+        host.Scenes().Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
+        host.Scenes().Register("Game", &InGameOverlay::Build);
+        host.Scenes().LoadSceneAsync("Boot");
+        host.RunFrames(1);
+    }
+
+    static EventManager& Bus() { return *EventManager::Instance(); }
+    static GameFlowManager& Flow() { return *GameFlowManager::Instance(); }
+
+    template <class T>
+    T& Find(const std::string& sceneName)
+    {
+        Oak::Scene& scene = *host.Scenes().GetSceneByName(sceneName);
+        for (std::size_t i = 0; i < scene.RootCount(); ++i) {
+            if (T* found = scene.GetRoot(i).GetComponentInChildren<T>()) {
+                return *found;
+            }
+        }
+        throw std::runtime_error("no such component in " + sceneName);
+    }
+
+    Oak::Button& ButtonNamed(const std::string& sceneName, const std::string& name)
+    {
+        Oak::Scene& scene = *host.Scenes().GetSceneByName(sceneName);
+        for (std::size_t i = 0; i < scene.RootCount(); ++i) {
+            if (Oak::GameObject* found = scene.GetRoot(i).Find(name)) {
+                return *found->GetComponent<Oak::Button>();
+            }
+        }
+        throw std::runtime_error("no button " + name);
+    }
+
+    void LoadGameOverlay(std::shared_ptr<ServerLink> link = nullptr)
+    {
+        host.Scenes().LoadSceneAsync("Game", Oak::LoadSceneMode::Additive);
+        host.RunFrames(1);
+        if (link) {
+            Find<InGameMenu>("Game").SetServerLink(std::move(link));
+        }
+        host.RunFrames(1);
+    }
+
+    Oak::Text& NoticeText() { return *ActivityTracker::Instance()->GetGameObject().GetComponentInChildren<Oak::Text>(); }
+    float NoticeAlpha() { return ActivityTracker::Instance()->GetComponent<Oak::CanvasGroup>()->GetAlpha(); }
+
+    // The notices shown over the next `seconds`, in order.
+    std::vector<std::string> NoticesFor(double seconds)
+    {
+        std::vector<std::string> shown;
+        for (std::int64_t frame = 0; frame < static_cast<std::int64_t>(seconds * 60.0); ++frame) {
+            host.RunFrames(1);
+            Oak::Text& text = NoticeText();
+            if (text.GetGameObject().IsActiveSelf() && (shown.empty() || shown.back() != text.GetText())) {
+                shown.push_back(text.GetText());
+            }
+        }
+        return shown;
+    }
+
+    void RunSeconds(double seconds) { host.RunFrames(static_cast<std::int64_t>(seconds * 60.0 + 0.5)); }
+
+    Oak::TestHost host;
+};
+
+// --- The error dialog ---
+
+struct DialogCase {
+    std::int32_t code;
+    const char* title;
+    const char* message;
+    // The screen after closing; Game when the screen stays.
+    FlowState next;
+};
+
+TEST_F(Overlay, TheErrorDialogShowsTheCodeAndClosesToItsScreen)
+{
+    const DialogCase cases[] = {
+        {2001, "Error <2001>", "Room no longer exists, refreshing.", FlowState::Game},
+        {3003, "Error <3003>", "Unstable connection detected, removing from room.", FlowState::Menu},
+        {3005, "Error <3005>", "Error loading rom, image incomplete or unsupported.", FlowState::Menu},
+        {3006, "Error <3006>", "Your game kept drifting from the other players', leaving the room.", FlowState::Menu},
+        {1001, "Error <1001>", "Disconnected from game server.", FlowState::Connection},
+        {9999, "Error <9999>", "Unknown Error!", FlowState::Connection},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        // The game screen is where a game ends with an error.
+        Flow().RequestFlowState(FlowState::Game);
+        host.RunFrames(1);
+        Flow().TriggerErrorMessageDialog(c.code);
+        host.RunFrames(2);
+        ASSERT_TRUE(host.Scenes().IsLoaded(ErrorMessageDialogScene::NAME));
+        auto& dialog = Find<ErrorMessageDialog>(ErrorMessageDialogScene::NAME);
+        EXPECT_EQ(dialog.DialogType(), c.code);
+        EXPECT_EQ(Find<Oak::Text>(ErrorMessageDialogScene::NAME).GetText(), c.title);
+        Oak::Button& close = ButtonNamed(ErrorMessageDialogScene::NAME, "Close");
+        EXPECT_TRUE(close.IsSelected()) << "the pad and keys reach the close button at once";
+        EXPECT_TRUE(close.GetGameObject().IsActiveInHierarchy());
+        Oak::GameObject* message = close.GetGameObject().GetParent()->Find("Message");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->GetComponent<Oak::Text>()->GetText(), c.message);
+
+        close.Press();
+        EXPECT_FALSE(close.GetGameObject().IsActiveInHierarchy()) << "hidden at once";
+        host.RunFrames(2);
+        EXPECT_FALSE(host.Scenes().IsLoaded(ErrorMessageDialogScene::NAME));
+        EXPECT_EQ(Flow().CurrentFlowState(), c.next);
+    }
+}
+
+// --- The in-game menu ---
+
+TEST_F(Overlay, EachOpenMenuHoldsOneInputPauseAndOfflineOnlyTheSettingsCanBeUsed)
+{
+    KestrelTest::EventRecorder pauses(Bus(), EventIndex::GAME_INPUT_PAUSE_STACK);
+    LoadGameOverlay();
+    auto& menu = Find<InGameMenu>("Game");
+    EXPECT_FALSE(menu.IsShown()) << "it starts hidden";
+    host.RunFrames(1);
+    EXPECT_THAT(pauses.Values(), ElementsAre(0)) << "the hide at creation closes a pause that is not open";
+
+    Bus().TriggerEvent(EventIndex::MENU_BUTTON_CLICK, 1);
+    host.RunFrames(1);
+    EXPECT_TRUE(menu.IsShown());
+    EXPECT_EQ(Oak::EventSystem::Current().GetSelected(), nullptr) << "the focus waits a moment";
+    RunSeconds(0.2);
+    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1));
+    EXPECT_FALSE(ButtonNamed("Game", "Primary").IsInteractable());
+    EXPECT_FALSE(ButtonNamed("Game", "NextSlot").IsInteractable());
+    Oak::Button& settings = ButtonNamed("Game", "Settings");
+    EXPECT_TRUE(settings.IsSelected());
+    EXPECT_FALSE(menu.PrimaryJoins());
+
+    // A second click closes it: the menu is never open twice.
+    Bus().TriggerEvent(EventIndex::MENU_BUTTON_CLICK, 1);
+    host.RunFrames(2);
+    EXPECT_FALSE(menu.IsShown());
+    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 0));
+
+    // The settings button closes the menu and opens the settings page.
+    Bus().TriggerEvent(EventIndex::MENU_BUTTON_CLICK, 1);
+    host.RunFrames(2);
+    settings.Press();
+    host.RunFrames(2);
+    EXPECT_FALSE(menu.IsShown());
+    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 0, 1, 0));
+    EXPECT_EQ(Flow().NextMenuType, TriggeredMenuType::SystemSettings);
+}
+
+struct SlotCase {
+    std::vector<std::int32_t> slots;
+    std::int32_t localSlot;
+    std::optional<std::int32_t> asked;
+};
+
+TEST(InGameMenuSlots, TheNextFreeSlotIsAfterTheOwnThenFromTheStart)
+{
+    const SlotCase cases[] = {
+        {{5, 6, 7, -1}, 2, 3},
+        {{-1, 6, 7, -1}, 2, 3},
+        {{-1, 6, 7, 8}, 2, 0},
+        {{5, 6, 7, 8}, 2, std::nullopt},
+        {{-1, 6, -1, 8}, 3, 0},
+        // A spectator asks for the first.
+        {{5, -1, -1}, -1, 1},
+        {{}, -1, std::nullopt},
+    };
+    for (const SlotCase& c : cases) {
+        EXPECT_EQ(InGameMenu::NextFreeSlot(c.slots, c.localSlot), c.asked) << testing::PrintToString(c.slots) << " from " << c.localSlot;
+    }
+}
+
+TEST_F(Overlay, OnlineTheMenuTakesTheNextSlotOrSwitchesToWatching)
+{
+    auto link = std::make_shared<KestrelTest::FakeServerLink>();
+    link->clientID = 7;
+    // The local player in slot 2 of 4, slots 0 and 3 empty.
+    SessionData session(link, std::vector<std::int32_t>{-1, 5, -1, -1}, 1, 5);
+    link->Deliver(Kestrel::SpectatorToPlayer{{}, 7, "Me", 0, {-1, 5, 7, -1}, 0}.Encode());
+    LoadGameOverlay(link);
+    auto& menu = Find<InGameMenu>("Game");
+    Bus().TriggerEvent(EventIndex::MENU_BUTTON_CLICK, 1);
+    RunSeconds(0.2);
+    Oak::Button& primary = ButtonNamed("Game", "Primary");
+    EXPECT_TRUE(primary.IsSelected());
+    ASSERT_EQ(session.GetLocalSlot(), 2);
+    EXPECT_FALSE(menu.PrimaryJoins()) << "a player is offered to watch";
+    EXPECT_FALSE(Oak::UiBuilder::LabelOf(primary.GetGameObject())->GetGameObject().IsActiveSelf());
+    ButtonNamed("Game", "NextSlot").Press();
+    EXPECT_EQ(link->Sent().back(), (Kestrel::TryTakeSlot{{}, 3}.Encode()));
+    primary.Press();
+    EXPECT_EQ(link->Sent().back(), std::vector<std::uint8_t>{Kestrel::ID::SpectateGame});
+
+    // Watching, with every slot taken: the primary button would join, and finds no slot.
+    link->Deliver(Kestrel::PlayerToSpecator{{}, 7, 1, {4, 5, 6, 8}, 0}.Encode());
+    host.RunFrames(2);
+    EXPECT_TRUE(menu.PrimaryJoins());
+    std::size_t sent = link->Sent().size();
+    primary.Press();
+    EXPECT_EQ(link->Sent().size(), sent);
+    std::vector<std::string> shown = NoticesFor(12.0);
+    EXPECT_THAT(shown, ElementsAre("Me has joined the game. Good luck!", "Me switched to spectator.", InGameMenu::NO_EMPTY_SLOTS));
+}
+
+// --- The activity notice ---
+
+TEST_F(Overlay, QueuedNoticesShowOneAfterAnotherEachFadingInAndOut)
+{
+    auto& tracker = *ActivityTracker::Instance();
+    for (const char* message : {"one", "two", "three"}) {
+        tracker.QueueMessage(message);
+    }
+    // Runs of frames showing one text, with the highest opacity of each.
+    std::vector<std::string> shown;
+    std::vector<float> peak;
+    std::int64_t lastShownFrame = 0;
+    for (std::int64_t frame = 1; frame <= 6 * 60; ++frame) {
+        host.RunFrames(1);
+        if (!NoticeText().GetGameObject().IsActiveSelf()) {
+            continue;
+        }
+        if (shown.empty() || frame != lastShownFrame + 1 || shown.back() != NoticeText().GetText()) {
+            shown.push_back(NoticeText().GetText());
+            peak.push_back(0.0f);
+        }
+        peak.back() = std::max(peak.back(), NoticeAlpha());
+        lastShownFrame = frame;
+    }
+    EXPECT_THAT(shown, ElementsAre("one", "two", "three"));
+    EXPECT_THAT(peak, ElementsAre(1.0f, 1.0f, 1.0f));
+    // Each takes a fade in, the display time and a fade out (84 frames), and a frame or
+    // two per change of state.
+    EXPECT_GE(lastShownFrame, 3 * 84);
+    EXPECT_LE(lastShownFrame, 3 * (84 + 6));
+    EXPECT_EQ(tracker.GetState(), EActivityTrackerState::Idle);
+    EXPECT_FLOAT_EQ(NoticeAlpha(), 0.0f);
+}
+
+TEST_F(Overlay, APausedNoticeStandsStill)
+{
+    auto& tracker = *ActivityTracker::Instance();
+    tracker.QueueMessage("held");
+    RunSeconds(0.1);
+    float alpha = NoticeAlpha();
+    EXPECT_GT(alpha, 0.0f);
+    EXPECT_LT(alpha, 1.0f);
+    tracker.SetPause(true);
+    RunSeconds(3.0);
+    EXPECT_FLOAT_EQ(NoticeAlpha(), alpha);
+    EXPECT_EQ(tracker.GetState(), EActivityTrackerState::FadeIn);
+    tracker.SetPause(false);
+    RunSeconds(0.2);
+    EXPECT_EQ(tracker.GetState(), EActivityTrackerState::Display);
+}
+
+} // namespace
