@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -24,6 +25,9 @@ struct RealCore {
     // Whether the image reads the second player's joypad too.
     bool secondPlayer;
 };
+
+const RealCore NESTOPIA{"nestopia_libretro", &KestrelTest::TestRoms::Nes, "test.nes", true, true};
+const RealCore GAMBATTE{"gambatte_libretro", &KestrelTest::TestRoms::GameBoy, "test.gb", false, false};
 
 std::ostream& operator<<(std::ostream& out, const RealCore& core)
 {
@@ -139,6 +143,28 @@ TEST_P(RealCoresTest, ARestoredStateReplaysTheSameFramesForTheSameInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianCores, RealCoresTest,
-                         testing::Values(RealCore{"nestopia_libretro", &KestrelTest::TestRoms::Nes, "test.nes", true, true},
-                                         RealCore{"gambatte_libretro", &KestrelTest::TestRoms::GameBoy, "test.gb", false, false}),
+                         testing::Values(NESTOPIA, GAMBATTE),
+                         [](const testing::TestParamInfo<RealCore>& info) { return std::string(info.param.library); });
+
+// Cores whose saves of one moment are the same bytes each time; gambatte's are not (two
+// saves with nothing run between them differ).
+class RepeatableStateCores : public RealCoresTest {};
+
+TEST_P(RepeatableStateCores, EqualStatesFillEqualBuffersWhateverTheyHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Buffers are made once, at the size the core asks for when the game is loaded;
+    // nestopia's state is smaller after its first frames.
+    const auto atLoad = static_cast<std::size_t>(core.GetSerializationSize());
+    CoreDriver(core).Run(120, CoreDriver::RandomScript(1));
+    const std::size_t size = std::max(atLoad, static_cast<std::size_t>(core.GetSerializationSize()));
+    std::vector<std::uint8_t> fresh(size, 0);
+    std::vector<std::uint8_t> reused(size, 0xFF);
+    ASSERT_TRUE(core.Serialize(fresh));
+    ASSERT_TRUE(core.Serialize(reused));
+    EXPECT_EQ(fresh, reused);
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianCores, RepeatableStateCores,
+                         testing::Values(NESTOPIA),
                          [](const testing::TestParamInfo<RealCore>& info) { return std::string(info.param.library); });
