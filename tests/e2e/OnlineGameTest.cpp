@@ -283,16 +283,23 @@ void ExpectOneGame(const GameOfThree& game)
     EXPECT_GT(cat.Hashes().begin()->first, 5 * 60) << "the late joiner starts from a running client's state, not from step 0";
 }
 
-// Bob, behind the relay, lost datagrams and repaired his late view of the others' input.
-void ExpectTheImpairedPlayerReplayed(const GameOfThree& game, const RelayThread& relay)
-{
-    const Client& bob = *game.clients.at(1);
-    EXPECT_GT(bob.Replays(), 0) << "the impaired player's late input was repaired:\n" << bob.Output();
-    EXPECT_GT(relay.Dropped(), 0u);
-}
-
 class OnlineGame : public ::testing::Test {
 protected:
+    // A game of three with Bob behind a relay with the given delays and loss: it goes as
+    // well as any, and Bob, who lost datagrams, repaired his late view of the others'
+    // input by replays.
+    void ExpectAGameThroughAPoorNetwork(KestrelTest::UdpRelay::Options network)
+    {
+        RelayThread relay(server.UdpPort(), network);
+        ThreeOptions options;
+        options.bobsPort = relay.Port();
+        GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options);
+        ExpectOneGame(game);
+        const Client& bob = *game.clients.at(1);
+        EXPECT_GT(bob.Replays(), 0) << "the impaired player's late input was repaired:\n" << bob.Output();
+        EXPECT_GT(relay.Dropped(), 0u);
+    }
+
     KestrelTest::TempFolder folder;
     KestrelTest::ServerProcess server;
 };
@@ -311,12 +318,7 @@ TEST_F(OnlineGame, ThreePlayersOverWebSocketRunTheSameStates)
 
 TEST_F(OnlineGame, APoorNetworkToOnePlayerIsRepairedByRollbacksAndTheStatesStillMatch)
 {
-    RelayThread relay(server.UdpPort());
-    ThreeOptions options;
-    options.bobsPort = relay.Port();
-    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options);
-    ExpectOneGame(game);
-    ExpectTheImpairedPlayerReplayed(game, relay);
+    ExpectAGameThroughAPoorNetwork({});
 }
 
 TEST_F(OnlineGame, ThreePlayersOfARealCoreRunTheSameStates)
@@ -348,12 +350,7 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
 // that travel beside it.
 TEST_F(OnlineGame, APlayerBehind150To250MillisecondsAnd5PercentLossPlaysToTheEndInStep)
 {
-    RelayThread relay(server.UdpPort(), {.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
-    ThreeOptions options;
-    options.bobsPort = relay.Port();
-    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options);
-    ExpectOneGame(game);
-    ExpectTheImpairedPlayerReplayed(game, relay);
+    ExpectAGameThroughAPoorNetwork({.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
 }
 
 TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreFrame)
