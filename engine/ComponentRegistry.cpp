@@ -122,7 +122,7 @@ void ComponentRegistry::StartPending()
 
 void ComponentRegistry::AddEnabled(Component& component)
 {
-    if (m_walkingEnabled) {
+    if (m_walkingEnabled > 0) {
         m_enabledWaiting.push_back(&component);
         return;
     }
@@ -141,7 +141,7 @@ void ComponentRegistry::RemoveEnabled(Component& component)
     if (found == m_enabled.end()) {
         return;
     }
-    if (m_walkingEnabled) {
+    if (m_walkingEnabled > 0) {
         *found = nullptr;
     } else {
         m_enabled.erase(found);
@@ -163,15 +163,16 @@ void ComponentRegistry::ForEachEnabled(Call call)
 {
     // Components enabled during the pass wait for the next one (and a component woken
     // during it for its Start in the next frame).
-    m_walkingEnabled = true;
+    ++m_walkingEnabled;
     for (std::size_t i = 0; i < m_enabled.size(); ++i) {
         Component* component = m_enabled[i];
         if (component && component->IsActiveAndEnabled()) {
             call(*component);
         }
     }
-    m_walkingEnabled = false;
-    MergeWaiting();
+    if (--m_walkingEnabled == 0) {
+        MergeWaiting();
+    }
 }
 
 void ComponentRegistry::UpdateAll()

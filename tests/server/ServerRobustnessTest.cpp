@@ -10,10 +10,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <set>
 
 using namespace Kestrel;
 using namespace KestrelTest;
@@ -81,8 +80,8 @@ struct HonestPlayer {
     std::int32_t firstStep = 0;
     std::uint8_t slot = 0;
     int sent = 0;
-    // The steps of the other player's input that came, each once however many copies of
-    // it the server sent (it sends second copies to a client whose round trip is long).
+    // By step: a peer whose round trip looks long (as a stalled server's does) is also
+    // sent unreliable copies of the input relayed to it, and a copy is the same record.
     std::set<std::int32_t> relayed;
     int refusedAsOld = 0;
 
