@@ -13,13 +13,16 @@ void ComponentRegistry::Activate(Component& component)
         component.m_awoken = true;
         component.m_registryIndex = m_components.size();
         m_components.push_back(&component);
-        m_startQueue.push_back(&component);
         component.Awake();
     }
     // Awake may have disabled or destroyed it, or deactivated its object.
     if (component.IsActiveAndEnabled() && !component.m_onEnableCalled) {
         component.m_onEnableCalled = true;
         AddEnabled(component);
+        if (!component.m_started) {
+            // Queued while enabled only, so that the switched-off never cost a frame.
+            m_startQueue.push_back(&component);
+        }
         component.OnEnable();
     }
 }
@@ -109,10 +112,11 @@ void ComponentRegistry::DestroyMarked()
 void ComponentRegistry::StartPending()
 {
     // Components that wake up during a Start start in this pass too.
+    // One switched off meanwhile leaves the queue; enabled again, it joins it again.
     for (std::size_t i = 0; i < m_startQueue.size(); ++i) {
         Component* component = m_startQueue[i];
-        if (component && component->IsActiveAndEnabled()) {
-            m_startQueue[i] = nullptr;
+        m_startQueue[i] = nullptr;
+        if (component && !component->m_started && component->IsActiveAndEnabled()) {
             component->m_started = true;
             component->Start();
         }
