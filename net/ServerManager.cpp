@@ -89,6 +89,12 @@ void ServerManager::SendCopy(std::span<const std::uint8_t> encodedMessage)
     }
 }
 
+void ServerManager::Resumed()
+{
+    m_untimedBefore = m_utcNow();
+    m_heartbeatCountdown = 0.0f;
+}
+
 void ServerManager::AddClientName(std::int32_t clientID, std::string name)
 {
     m_clientNameMap[clientID] = std::move(name);
@@ -303,7 +309,7 @@ void ServerManager::ReceiveMessage(std::vector<std::uint8_t> message)
         if (reply && IsCopyOfTimedReply(*reply)) {
             return;
         }
-        if (reply) {
+        if (reply && reply->clientTimestamp >= m_untimedBefore) {
             TimeHeartbeatReply(*reply);
         }
     }
