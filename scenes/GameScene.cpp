@@ -7,11 +7,11 @@
 #include "engine/OakUtils.h"
 #include "engine/Text.h"
 #include "engine/headless/HeadlessBackend.h"
-#include "input/OakInputManager.h"
 #include "libretro/Display.h"
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
 #include "scenes/InGameOverlay.h"
+#include "scenes/TouchControlsLayout.h"
 
 #include <fstream>
 #include <iterator>
@@ -73,8 +73,6 @@ bool HasWindow()
 
 void GameScene::Build(Oak::Scene& scene)
 {
-    // Before the frame loop, so that each frame's input word is read before it is sampled.
-    scene.CreateGameObject("InputManager").AddComponent<OakInputManager>();
     Oak::GameObject& root = scene.CreateGameObject("Game");
     root.GetRectTransform().Fill();
     auto& game = root.AddComponent<EmulatorCore>();
@@ -83,5 +81,7 @@ void GameScene::Build(Oak::Scene& scene)
         game.SetSpeaker(&AddSpeaker(root));
     }
     game.SetDebugOutput(&AddDebugText(root));
+    // Under the overlay, so that the menu and the dialogs above take the touches instead.
+    game.SetTouchGroup(&TouchControlsLayout::Build(scene));
     InGameOverlay::Build(scene);
 }

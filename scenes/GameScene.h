@@ -2,9 +2,10 @@
 
 #include "engine/Scene.h"
 
-// "Game": the game screen. The frame loop with the input manager and the debug text; with
-// a window also the picture (the display with its four shaders) and the sound (the
-// speaker on an audio source).
+// "Game": the game screen. The frame loop (its input comes from the input manager of
+// "Boot"), the debug text, the touch controls and the in-game overlay; with a window
+// also the picture (the display with its four shaders) and the sound (the speaker on
+// an audio source).
 class GameScene {
 public:
     static constexpr const char* NAME = "Game";
