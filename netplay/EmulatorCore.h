@@ -66,6 +66,10 @@ public:
     static constexpr std::int64_t LAUNCH_DATA_WAIT_TICKS = 20 * TICKS_PER_SECOND;
     // Played when the game screen starts without a flow manager, during development.
     static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
+    // Remote input records one frame holds without growing its queue.
+    static constexpr std::size_t INPUT_QUEUE_CAPACITY = 256;
+    static constexpr std::size_t INPUT_SYNC_SIZE = 7;
+    static constexpr std::size_t SYNC_HASH_SIZE = 9;
 
     // Scene data: the objects of the game screen this loop feeds; each may be absent.
     void SetTouchGroup(Oak::GameObject* touchGroup) { m_touchGroup = touchGroup; }
@@ -151,6 +155,12 @@ private:
         {EventIndex::GAME_INPUT_PAUSE_STACK, &EmulatorCore::InputPauseStack},
     };
 
+    static std::vector<Kestrel::InputData> Reserved(std::size_t capacity)
+    {
+        std::vector<Kestrel::InputData> records;
+        records.reserve(capacity);
+        return records;
+    }
     bool CreateCore(const Libretro::LibretroDirs& dirs);
     void RegisterListeners();
     void RemoveListeners();
@@ -249,7 +259,10 @@ private:
     std::int32_t m_skippedFrames = 0;
     std::int32_t m_replayFrames = 0;
     std::int32_t m_clientFrameOffset = 0;
-    std::deque<Kestrel::InputData> m_inputQueue;
+    // Remote input as it arrives, and the batch the frame takes from it; both keep their
+    // room, so that input arriving costs no allocation.
+    std::vector<Kestrel::InputData> m_inputQueue = Reserved(INPUT_QUEUE_CAPACITY);
+    std::vector<Kestrel::InputData> m_inputBatch = Reserved(INPUT_QUEUE_CAPACITY);
     std::mutex m_inputQueueMutex;
     std::shared_ptr<ServerLink> m_server;
     std::unique_ptr<SessionData> m_session;
