@@ -7,7 +7,7 @@
 void LeaveGameButton::Leave()
 {
     if (Libretro::Speaker* speaker = m_speaker.Get()) {
-        OakUtils::Log("Leaving the game for the menu, " + std::to_string(speaker->QueuedSamples()) + " sound samples queued");
+        OakUtils::Log("Leaving the game for the menu, " + std::to_string(speaker->TotalQueuedSamples()) + " sound samples queued in all");
     }
     if (EmulatorCore* game = m_game.Get()) {
         game->Quit();

@@ -9,7 +9,7 @@ class Speaker;
 }
 
 // The in-game menu's way back to the main menu: ends the game as its quit control does,
-// saying in the log how much sound was waiting to be heard.
+// saying in the log how much sound the game made.
 class LeaveGameButton : public Oak::Component {
 public:
     // `speaker` when the game is heard.

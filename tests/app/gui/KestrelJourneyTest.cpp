@@ -111,6 +111,7 @@ TEST(KestrelJourney, FromTheFirstStartThroughTheDemoFolderAndOfflineMenuToAGameA
     std::string leaving = journey.WaitFor("Leaving the game for the menu, ");
     ASSERT_FALSE(leaving.empty()) << journey.Output();
     EXPECT_EQ(leaving.find(", 0 sound samples"), std::string::npos) << "sound was queued: " << leaving;
+    EXPECT_NE(leaving.find(" sound samples queued in all"), std::string::npos) << leaving;
     ASSERT_FALSE(journey.WaitFor("Showing the screen \"Menu\"").empty()) << journey.Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ScreenJourney::Picture back = journey.Screenshot("7-menu-again");
