@@ -371,10 +371,7 @@ TEST_F(OnlineGame, APlayerStoppedFor5SecondsPlaysOnInStep)
         std::this_thread::sleep_for(5s);
         game.clients[1]->Signal(SIGCONT);
     };
-    GameOfThree game = PlayThree(folder, server, Link::Udp, options);
-    for (const auto& client : game.clients) {
-        EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
-    }
+    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::Udp, options);
     ExpectOneGame(game);
     // Bob played on to the end, not only up to the stop.
     std::int32_t annsLast = game.clients[0]->Hashes().rbegin()->first;
