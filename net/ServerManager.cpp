@@ -34,6 +34,8 @@ void Raise(EventIndex event)
 void ServerManager::Connect(const std::string& url, ServerType type)
 {
     CloseTransport();
+    m_url = url;
+    m_type = type;
     std::uint64_t generation = ++m_transportGeneration;
     std::unique_ptr<Kestrel::CommsBase> comm = MakeTransport(url, type);
     if (comm) {

@@ -15,6 +15,8 @@
 #include "netplay/GameState.h"
 #include "netplay/InputStack.h"
 #include "netplay/InputStackParent.h"
+#include "netplay/NetworkFigures.h"
+#include "netplay/ReplayWriter.h"
 #include "netplay/RollbackBuffer.h"
 #include "netplay/ServerLink.h"
 #include "netplay/SessionData.h"
@@ -23,6 +25,7 @@
 #include "shell/EventIndex.h"
 #include "shell/PendingGameInformation.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -54,6 +57,9 @@ public:
     // How far the game's clock may run past the last sign of life from the server.
     static constexpr std::int64_t ALLOWED_TIME_MARGIN_TICKS = 30'000'000;
     static constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
+    // The network panel counts the rollbacks of this many last seconds.
+    static constexpr std::size_t FIGURES_WINDOW_SECONDS = 60;
+    static constexpr float CORE_TIME_SMOOTHING = 0.05f;
     // Steps are kept within this of 0, so that no offset, margin or catch-up target
     // added to one overflows.
     static constexpr std::int32_t MAX_STEP = std::numeric_limits<std::int32_t>::max() / 2;
@@ -63,6 +69,8 @@ public:
     static constexpr std::int64_t LAUNCH_DATA_WAIT_TICKS = 20 * TICKS_PER_SECOND;
     // Played when the game screen starts without a flow manager, during development.
     static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
+    // Recordings of games, in the data folder.
+    static constexpr const char* REPLAY_FOLDER = "replays";
 
     // Scene data: the objects of the game screen this loop feeds; each may be absent.
     void SetTouchGroup(Oak::GameObject* touchGroup) { m_touchGroup = touchGroup; }
@@ -107,6 +115,8 @@ public:
     bool IsBuildingRestore() const { return m_buildingRestore->load(); }
     // The sync hashes sent and the repairs made.
     const SyncCheck& GetSyncCheck() const { return m_syncCheck; }
+    // The figures the network panel shows.
+    NetworkFigures Figures() const;
     const std::string& GetRomName() const { return m_romName; }
     // Null until creation has made them.
     Libretro::Core* GetCore() const { return m_core.get(); }
@@ -182,8 +192,13 @@ private:
     void HashFailed(std::span<const std::uint8_t> data);
     void Resynchronise(std::int32_t step);
     void RehashReplayedSteps(std::int32_t from, std::int32_t to);
+    void StartRecording(const std::string& romPath);
+    void RecordSettledSteps();
+    ReplayFormat::Words InputWords(std::int32_t step) const;
     void SaveState(std::int32_t step);
     void FitStateBuffers();
+    // A replay of `depth` steps began, for the network panel.
+    void CountReplay(std::int32_t depth);
     void SendToServer(std::uint8_t messageType);
     void SendToServer(std::span<const std::uint8_t> encodedMessage);
     void RaiseFatalError(std::int32_t code) const;
@@ -234,10 +249,23 @@ private:
     std::int32_t m_skippedFrames = 0;
     std::int32_t m_replayFrames = 0;
     std::int32_t m_clientFrameOffset = 0;
+    // Replays begun in each of the last seconds, by the second of the clock they began in.
+    struct ReplaysInSecond {
+        std::int64_t second = -1;
+        std::int32_t count = 0;
+    };
+    std::array<ReplaysInSecond, FIGURES_WINDOW_SECONDS> m_recentReplays{};
+    std::int32_t m_deepestReplay = 0;
+    std::int32_t m_restoreFramesServed = 0;
+    // The core's time for one step, smoothed over the last few dozen.
+    float m_coreStepMilliseconds = 0.0f;
     std::deque<Kestrel::InputData> m_inputQueue;
     std::mutex m_inputQueueMutex;
     std::shared_ptr<ServerLink> m_server;
     std::unique_ptr<SessionData> m_session;
     StepObserver m_stepObserver;
     SyncCheck m_syncCheck;
+    // Null when games are not recorded or the file could not be made.
+    std::unique_ptr<ReplayWriter> m_recording;
+    std::vector<std::uint8_t> m_recordedState;
 };

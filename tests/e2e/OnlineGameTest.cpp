@@ -1,15 +1,21 @@
 // Whole online games between separate processes: a kestrel-server and headless clients
-// that each record a hash of the core's state after every step they ran.
+// (one in a window on a private display, for the network panel) that each record a hash
+// of the core's state after every step they ran.
 
+#include "engine/ui/Theme.h"
 #include "netplay/RollbackBuffer.h"
 #include "netplay/SessionData.h"
 #include "tests/e2e/UdpRelay.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Process.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <arpa/inet.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -163,6 +169,24 @@ struct GameOfThree {
     std::vector<std::unique_ptr<Client>> clients;
 };
 
+// The client's recording of the game, played back headless and as fast as it goes;
+// what the program said.
+std::string ReplayOf(const KestrelTest::TempFolder& folder, const Client& client, int expectedStatus)
+{
+    std::filesystem::path data = folder.Path() / client.Name();
+    std::vector<std::filesystem::path> recordings;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "replays")) {
+        recordings.push_back(entry.path());
+    }
+    EXPECT_EQ(recordings.size(), 1u) << client.Name();
+    if (recordings.empty()) {
+        return {};
+    }
+    auto result = KestrelTest::RunProgram(KESTREL_PROGRAM, {"--replay", recordings[0].string(), "--headless", "--fast", "--data-dir", data.string()});
+    EXPECT_EQ(result.status, expectedStatus) << client.Name() << ": " << result.out << result.err;
+    return result.out;
+}
+
 struct ThreeOptions {
     std::optional<std::uint16_t> bobsPort;
     std::vector<std::string> bobsExtra;
@@ -246,6 +270,11 @@ TEST_F(OnlineGame, APoorNetworkToOnePlayerIsRepairedByRollbacksAndTheStatesStill
     }
     EXPECT_GT(replayed, 0) << "late input was repaired";
     EXPECT_GT(relay.Dropped(), 0u);
+    // What each recorded had settled: no rollback can have changed it since.
+    for (const auto& client : game.clients) {
+        std::string replay = ReplayOf(folder, *client, 0);
+        EXPECT_NE(replay.find("the replay matches the recording"), std::string::npos) << client->Name() << ": " << replay;
+    }
 }
 
 TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterItsLastReply)
@@ -308,4 +337,68 @@ TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreF
     for (const Client* client : {&ann, &bob, &cat}) {
         EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
     }
+
+    // Ann's and Cat's recordings play back to every hash; Bob's recorded the state his
+    // fault made, and shows where.
+    std::string annsReplay = ReplayOf(folder, ann, 0);
+    EXPECT_NE(annsReplay.find("the replay matches the recording"), std::string::npos) << annsReplay;
+    std::string catsReplay = ReplayOf(folder, cat, 0);
+    EXPECT_NE(catsReplay.find("the replay matches the recording"), std::string::npos) << catsReplay;
+    std::string bobsReplay = ReplayOf(folder, bob, 1);
+    EXPECT_NE(bobsReplay.find("the replay differs from the recording at step " + std::to_string(step) + ":"), std::string::npos)
+        << bobsReplay;
+}
+
+// Bob plays in a window behind the poor network, with the network panel shown over his
+// game, and saves a screenshot of it (kept in the build tree) after eight seconds.
+TEST_F(OnlineGame, TheNetworkPanelShowsTheRollbacksOfAPlayerBehindAPoorNetwork)
+{
+    KestrelTest::VirtualDisplay display(1280, 720);
+    RelayThread relay(server.UdpPort());
+    std::filesystem::path screenshots = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(screenshots);
+    std::filesystem::path screenshot = screenshots / "NetworkPanelBehindAPoorNetwork.png";
+    std::filesystem::remove(screenshot);
+    Client ann(folder, "Ann", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--create", "2"});
+    ann.Await("in slot 0");
+    Client bob(folder, "Bob", "127.0.0.1:" + std::to_string(relay.Port()),
+               {"--take-slot-after", "0.5", "--screenshot", screenshot.string(), "--screenshot-after", "8"});
+    std::string panel = bob.Await("network panel: ");
+    for (int i = 0; i < 50 && !std::filesystem::exists(screenshot); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    bob.Stop();
+    ann.Stop();
+
+    EXPECT_NE(panel.find("Online: reliable UDP to 127.0.0.1:" + std::to_string(relay.Port()) + " | "), std::string::npos) << panel;
+    std::size_t at = panel.find("Rollbacks last minute: ");
+    ASSERT_NE(at, std::string::npos) << panel;
+    EXPECT_GT(std::atoi(panel.c_str() + at + std::strlen("Rollbacks last minute: ")), 0) << panel;
+    EXPECT_NE(panel.find("Input latency: "), std::string::npos) << panel;
+    EXPECT_NE(panel.find("Sync hashes agreed: "), std::string::npos) << panel;
+
+    // The panel's colour fills its corner of the picture, with text on it.
+    SDL_Surface* file = IMG_Load(screenshot.c_str());
+    ASSERT_NE(file, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(file);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(rgb->w, 1280);
+    const Oak::Theme& theme = Oak::Theme::Current();
+    auto near = [](const std::uint8_t* p, Oak::Color c, int tolerance) {
+        return std::abs(p[0] - c.r * 255) <= tolerance && std::abs(p[1] - c.g * 255) <= tolerance && std::abs(p[2] - c.b * 255) <= tolerance;
+    };
+    int panelPixels = 0;
+    int textPixels = 0;
+    int area = 0;
+    for (int y = 40; y < 240; ++y) {
+        for (int x = 1280 - 500; x < 1280 - 40; ++x, ++area) {
+            const std::uint8_t* p = static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+            panelPixels += near(p, theme.panel, 24);
+            textPixels += near(p, theme.text, 40);
+        }
+    }
+    SDL_FreeSurface(rgb);
+    EXPECT_GT(panelPixels, area / 2) << "the panel over the game";
+    EXPECT_GT(textPixels, 500) << "its text";
 }

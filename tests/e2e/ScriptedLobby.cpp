@@ -11,7 +11,9 @@
 #include "net/messages/RoomList.h"
 #include "net/messages/TryJoinRoom.h"
 #include "netplay/SessionData.h"
+#include "scenes/GameScene.h"
 #include "shell/GameFlowManager.h"
+#include "ui/NetworkPanel.h"
 
 #include <cstdio>
 
@@ -138,6 +140,20 @@ void ScriptedLobby::StartJoinedGame(std::span<const std::uint8_t> data)
     Say("joined room " + std::to_string(joined->roomID));
 }
 
+// The panel's lines joined by " | ", as the window shows them in the frame saved.
+void ScriptedLobby::TakeScreenshot()
+{
+    Oak::Engine::Current().GetBackend().GetRenderer().CaptureNextFrame(m_script.screenshotFile);
+    Oak::Scene* scene = Oak::Engine::Current().Scenes().GetSceneByName(GameScene::NAME);
+    Oak::GameObject* canvas = scene ? scene->Find("NetworkCanvas") : nullptr;
+    NetworkPanel* panel = canvas ? canvas->GetComponent<NetworkPanel>() : nullptr;
+    std::string text = panel ? panel->ShownText() : "none";
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, " | ");
+    }
+    Say("network panel: " + text);
+}
+
 void ScriptedLobby::FollowGame()
 {
     EmulatorCore* game = m_recorder.Game();
@@ -159,6 +175,11 @@ void ScriptedLobby::FollowGame()
         Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.corruptAfter) {
         m_corruptionArmed = true;
         m_recorder.CorruptAfter(game->GetActualStep());
+    }
+    if (m_stage == Stage::Playing && !m_screenshotTaken && m_script.screenshotAfter >= 0.0f &&
+        Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.screenshotAfter) {
+        m_screenshotTaken = true;
+        TakeScreenshot();
     }
     SessionData* session = SessionData::Instance();
     if (session && session->GetLocalSlot() != m_reportedSlot) {

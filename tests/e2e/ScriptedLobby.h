@@ -28,6 +28,10 @@ struct LobbyScript {
     // Seconds after the game started at which this client's game is made to differ from
     // the room's, once; negative never.
     float corruptAfter = -1.0f;
+    // Seconds after the game started at which the window's next frame is saved to
+    // `screenshotFile` and the network panel's text is reported; negative never.
+    float screenshotAfter = -1.0f;
+    std::string screenshotFile;
 };
 
 // Stands in for the connection screen and the menu: connects, introduces itself, opens
@@ -49,6 +53,8 @@ protected:
 private:
     enum class Stage { Connecting, InLobby, Starting, Playing, Ended };
 
+    void TakeScreenshot();
+
     void StartJoinedGame(std::span<const std::uint8_t> data);
     void JoinFirstRoom(std::span<const std::uint8_t> data);
     void FollowGame();
@@ -60,6 +66,7 @@ private:
     bool m_listening = false;
     bool m_slotAsked = false;
     bool m_corruptionArmed = false;
+    bool m_screenshotTaken = false;
     float m_startedAt = 0.0f;
     std::int32_t m_reportedSlot = SessionData::PLAYER_SLOT_SPECTATE;
 };
