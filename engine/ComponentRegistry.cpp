@@ -19,6 +19,7 @@ void ComponentRegistry::Activate(Component& component)
     // Awake may have disabled or destroyed it, or deactivated its object.
     if (component.IsActiveAndEnabled() && !component.m_onEnableCalled) {
         component.m_onEnableCalled = true;
+        AddEnabled(component);
         component.OnEnable();
     }
 }
@@ -27,6 +28,7 @@ void ComponentRegistry::Deactivate(Component& component, bool stopRoutines)
 {
     if (component.m_onEnableCalled) {
         component.m_onEnableCalled = false;
+        RemoveEnabled(component);
         component.OnDisable();
     }
     if (stopRoutines) {
@@ -48,6 +50,7 @@ void ComponentRegistry::DestroyNow(Component& component)
     if (component.m_registryIndex != Component::NOT_REGISTERED) {
         m_components[component.m_registryIndex] = nullptr;
         component.m_registryIndex = Component::NOT_REGISTERED;
+        m_hasDestroyed = true;
     }
     std::replace(m_startQueue.begin(), m_startQueue.end(), &component, static_cast<Component*>(nullptr));
     component.m_destroyed = true;
@@ -117,42 +120,89 @@ void ComponentRegistry::StartPending()
     std::erase(m_startQueue, nullptr);
 }
 
-template <class Call>
-void ComponentRegistry::ForEachRunning(Call call)
+void ComponentRegistry::AddEnabled(Component& component)
 {
-    // Components that wake up during the pass wait for their Start in the next frame.
-    const std::size_t count = m_components.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* component = m_components[i];
-        if (component && component->m_started && component->IsActiveAndEnabled()) {
+    if (m_walkingEnabled) {
+        m_enabledWaiting.push_back(&component);
+        return;
+    }
+    // Places only grow along the wake order, so the list stays sorted by them.
+    auto place = std::lower_bound(m_enabled.begin(), m_enabled.end(), component.m_registryIndex,
+                                  [](const Component* c, std::size_t index) { return c->m_registryIndex < index; });
+    m_enabled.insert(place, &component);
+}
+
+void ComponentRegistry::RemoveEnabled(Component& component)
+{
+    if (std::erase(m_enabledWaiting, &component) > 0) {
+        return;
+    }
+    auto found = std::find(m_enabled.begin(), m_enabled.end(), &component);
+    if (found == m_enabled.end()) {
+        return;
+    }
+    if (m_walkingEnabled) {
+        *found = nullptr;
+    } else {
+        m_enabled.erase(found);
+    }
+}
+
+void ComponentRegistry::MergeWaiting()
+{
+    std::erase(m_enabled, nullptr);
+    std::vector<Component*> waiting;
+    waiting.swap(m_enabledWaiting);
+    for (Component* component : waiting) {
+        AddEnabled(*component);
+    }
+}
+
+template <class Call>
+void ComponentRegistry::ForEachEnabled(Call call)
+{
+    // Components enabled during the pass wait for the next one (and a component woken
+    // during it for its Start in the next frame).
+    m_walkingEnabled = true;
+    for (std::size_t i = 0; i < m_enabled.size(); ++i) {
+        Component* component = m_enabled[i];
+        if (component && component->IsActiveAndEnabled()) {
             call(*component);
         }
     }
+    m_walkingEnabled = false;
+    MergeWaiting();
 }
 
 void ComponentRegistry::UpdateAll()
 {
-    ForEachRunning([](Component& component) { component.Update(); });
+    ForEachEnabled([](Component& component) {
+        if (component.m_started) {
+            component.Update();
+        }
+    });
 }
 
 void ComponentRegistry::LateUpdateAll()
 {
-    ForEachRunning([](Component& component) { component.LateUpdate(); });
+    ForEachEnabled([](Component& component) {
+        if (component.m_started) {
+            component.LateUpdate();
+        }
+    });
 }
 
 void ComponentRegistry::NotifyFocus(bool hasFocus)
 {
-    const std::size_t count = m_components.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* component = m_components[i];
-        if (component && component->IsActiveAndEnabled()) {
-            component->OnApplicationFocus(hasFocus);
-        }
-    }
+    ForEachEnabled([hasFocus](Component& component) { component.OnApplicationFocus(hasFocus); });
 }
 
 void ComponentRegistry::Compact()
 {
+    if (!m_hasDestroyed) {
+        return;
+    }
+    m_hasDestroyed = false;
     std::erase(m_components, nullptr);
     for (std::size_t i = 0; i < m_components.size(); ++i) {
         m_components[i]->m_registryIndex = i;

@@ -11,7 +11,9 @@ namespace Oak {
 
 // Every live component in the order it woke up, and the lifecycle calls the engine makes
 // on them: activation, the frame's Start, Update and LateUpdate passes, focus changes and
-// destruction, immediate or at the end of the frame.
+// destruction, immediate or at the end of the frame. The passes visit only the enabled
+// components, so that objects switched off (the cells of a long list out of sight) cost
+// nothing per frame however many there are.
 class ComponentRegistry {
 public:
     explicit ComponentRegistry(RoutineScheduler& routines) : m_routines(routines) {}
@@ -39,10 +41,19 @@ public:
 
 private:
     template <class Call>
-    void ForEachRunning(Call call);
+    void ForEachEnabled(Call call);
+    // Keeps m_enabled in wake order; while a pass walks it, changes wait until it ends.
+    void AddEnabled(Component& component);
+    void RemoveEnabled(Component& component);
+    void MergeWaiting();
 
     RoutineScheduler& m_routines;
     std::vector<Component*> m_components;
+    // The components whose OnEnable was called last, in wake order.
+    std::vector<Component*> m_enabled;
+    std::vector<Component*> m_enabledWaiting;
+    bool m_walkingEnabled = false;
+    bool m_hasDestroyed = false;
     std::vector<Component*> m_startQueue;
     std::vector<Ref<GameObject>> m_markedObjects;
     std::vector<Ref<Component>> m_markedComponents;

@@ -25,7 +25,7 @@ LayoutNode ScreenNode(const Rect& screen)
 
 } // namespace
 
-LayoutNode LayoutWalk::ChildNode(const LayoutNode& parent, GameObject& child)
+LayoutNode LayoutWalk::ChildPlace(const LayoutNode& parent, GameObject& child)
 {
     const RectTransform& transform = child.GetRectTransform();
     LayoutNode node = parent;
@@ -35,6 +35,12 @@ LayoutNode LayoutWalk::ChildNode(const LayoutNode& parent, GameObject& child)
         Vector2 pivot = node.rect.Min() + node.rect.Size() * transform.pivot;
         node.transform = parent.transform * Affine::About(pivot, transform.localScale, transform.localRotation);
     }
+    return node;
+}
+
+LayoutNode LayoutWalk::ChildNode(const LayoutNode& parent, GameObject& child)
+{
+    LayoutNode node = ChildPlace(parent, child);
     child.ForEachComponent<CanvasGroup>([&node](const CanvasGroup& group) {
         if (group.IsEnabled()) {
             node.alpha *= group.GetAlpha();

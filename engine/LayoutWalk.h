@@ -48,6 +48,9 @@ public:
     static LayoutNode NodeOf(GameObject& object);
     // The node of a child under `parent`.
     static LayoutNode ChildNode(const LayoutNode& parent, GameObject& child);
+    // Only where the child stands (its rectangle and transform), leaving out its own
+    // canvas groups and masks: cheap enough to run over every cell of a long list.
+    static LayoutNode ChildPlace(const LayoutNode& parent, GameObject& child);
     static bool IsOverlay(const GameObject& root);
 
 private:

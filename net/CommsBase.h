@@ -36,6 +36,11 @@ public:
     virtual void SendUnreliable(std::span<const std::uint8_t> message) = 0;
     // Called once per displayed frame.
     virtual void Poll() = 0;
+    // A second copy of a message that goes, or went, reliably as well: on a link that
+    // loses datagrams it usually arrives a resend earlier, and it is never held up by a
+    // lost message before it. Its own datagram, in any order; a transport that cannot
+    // lose anything drops it.
+    virtual void SendCopy(std::span<const std::uint8_t>) {}
 
 protected:
     CommsBase() = default;

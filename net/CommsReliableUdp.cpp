@@ -1,6 +1,7 @@
 #include "net/CommsReliableUdp.h"
 
 #include "engine/OakUtils.h"
+#include "net/EnetTuning.h"
 #include "net/ID.h"
 
 #include <arpa/inet.h>
@@ -81,6 +82,24 @@ void CommsReliableUdp::SendUnreliable(std::span<const std::uint8_t> message)
     Send(message, SEQUENCED_CHANNEL, 0);
 }
 
+void CommsReliableUdp::SendCopy(std::span<const std::uint8_t> message)
+{
+    std::lock_guard lock(m_hostMutex);
+    if (!m_peer || m_peer->state != ENET_PEER_STATE_CONNECTED) {
+        return;
+    }
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(message.begin(), message.end());
+    m_copies.Add(m_peer, std::move(bytes), EnetCopies::Clock::now());
+    SendCopiesDue();
+}
+
+void CommsReliableUdp::SendCopiesDue()
+{
+    if (!m_copies.IsEmpty() && m_copies.SendDue(EnetCopies::Clock::now())) {
+        enet_host_flush(m_netClient);
+    }
+}
+
 void CommsReliableUdp::NetworkLoop()
 {
     while (!m_stopRequested) {
@@ -121,11 +140,15 @@ void CommsReliableUdp::ServiceHost()
     if (!m_netClient) {
         return;
     }
+    if (m_peer && m_peer->state == ENET_PEER_STATE_CONNECTED) {
+        SendCopiesDue();
+    }
     ENetEvent event;
     int result;
     while ((result = enet_host_service(m_netClient, &event, 0)) > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
+            EnetTuning::TuneForRealTime(event.peer);
             m_pending.push_back({Event::Kind::Open, {}});
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
@@ -168,6 +191,7 @@ void CommsReliableUdp::Shutdown()
     if (m_connectRequested) {
         ReportClose();
     }
+    m_copies.Forget(m_peer);
     if (m_netClient) {
         enet_host_destroy(m_netClient);
     }

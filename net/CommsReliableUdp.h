@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/CommsBase.h"
+#include "net/EnetCopies.h"
 
 #include <atomic>
 #include <enet/enet.h>
@@ -34,6 +35,9 @@ public:
     void Close() override;
     void SendMessage(std::span<const std::uint8_t> message) override;
     void SendUnreliable(std::span<const std::uint8_t> message) override;
+    // Unsequenced on channel 1, a few times (EnetCopies), so that neither a loss nor a
+    // datagram that overtook it keeps it back.
+    void SendCopy(std::span<const std::uint8_t> message) override;
     // Nothing waits for it: events are raised on the network thread as they happen.
     void Poll() override {}
 
@@ -49,6 +53,8 @@ private:
     void WaitForTraffic() const;
     void Shutdown();
     void Send(std::span<const std::uint8_t> message, std::uint8_t channel, enet_uint32 flags);
+    // Under the host's lock.
+    void SendCopiesDue();
     // Queues the close of the current attempt, once.
     void ReportClose();
     // Raises the queued events, outside the host's lock, so that handlers may send.
@@ -62,6 +68,7 @@ private:
 
     // ENet is not thread-safe: the host and the peer are used only under this lock.
     std::mutex m_hostMutex;
+    EnetCopies m_copies;
     std::atomic<bool> m_connectRequested{false};
     std::atomic<bool> m_stopRequested{false};
     // Network thread only.

@@ -83,6 +83,14 @@ void ServerManager::SendMessage(std::span<const std::uint8_t> encodedMessage)
     }
 }
 
+void ServerManager::SendCopy(std::span<const std::uint8_t> encodedMessage)
+{
+    std::lock_guard lock(m_commMutex);
+    if (m_comm) {
+        m_comm->SendCopy(encodedMessage);
+    }
+}
+
 void ServerManager::AddClientName(std::int32_t clientID, std::string name)
 {
     m_clientNameMap[clientID] = std::move(name);
@@ -249,7 +257,11 @@ void ServerManager::UpdateHeartbeats()
     Kestrel::HeartBeat heartbeat;
     heartbeat.clientTimestamp = m_utcNow();
     heartbeat.clientLatency = AveragePing();
-    SendMessage(heartbeat.Encode());
+    // The copy times the round trip of the network, not of the reliable stream, which
+    // waits behind every message lost before it.
+    std::vector<std::uint8_t> encoded = heartbeat.Encode();
+    SendCopy(encoded);
+    SendMessage(encoded);
     m_heartbeatCountdown = HEARTBEAT_SECONDS;
 }
 
@@ -289,15 +301,25 @@ void ServerManager::ReceiveMessage(std::vector<std::uint8_t> message)
     }
     if (message[0] == ID::HeartBeatReply) {
         // Timed here, before the queue's delay can enter the round trip.
-        if (std::optional<Kestrel::HeartBeatReply> reply = Kestrel::HeartBeatReply::FromBytes(message)) {
+        std::optional<Kestrel::HeartBeatReply> reply = Kestrel::HeartBeatReply::FromBytes(message);
+        if (reply && IsCopyOfTimedReply(*reply)) {
+            return;
+        }
+        if (reply) {
             TimeHeartbeatReply(*reply);
         }
     }
     m_clientMessageQueue.Push(std::move(message));
 }
 
+bool ServerManager::IsCopyOfTimedReply(const Kestrel::HeartBeatReply& reply) const
+{
+    return reply.clientTimestamp == m_lastTimed.clientTimestamp && reply.serverTimestamp == m_lastTimed.serverTimestamp;
+}
+
 void ServerManager::TimeHeartbeatReply(const Kestrel::HeartBeatReply& reply)
 {
+    m_lastTimed = reply;
     std::int64_t now = m_utcNow();
     float lastPing = static_cast<float>(now - reply.clientTimestamp) / static_cast<float>(ClockTicks::PER_MILLISECOND);
     m_lastPing = lastPing;

@@ -74,6 +74,8 @@ public:
     // From any thread; dropped while no connection is open.
     void SendMessage(std::uint8_t messageType);
     void SendMessage(std::span<const std::uint8_t> encodedMessage);
+    // A second copy of a message sent reliably, through the transport's SendCopy.
+    void SendCopy(std::span<const std::uint8_t> encodedMessage);
 
     void AddClientName(std::int32_t clientID, std::string name);
     // The decimal text of the ID when no name is known.
@@ -124,6 +126,7 @@ private:
     // On the transport's thread.
     void ReceiveMessage(std::vector<std::uint8_t> message);
     void TimeHeartbeatReply(const Kestrel::HeartBeatReply& reply);
+    bool IsCopyOfTimedReply(const Kestrel::HeartBeatReply& reply) const;
 
     std::vector<Kestrel::ServerConfig> m_serverList;
     std::int32_t m_requiredPing = DEFAULT_REQUIRED_PING;
@@ -140,6 +143,15 @@ private:
     std::atomic<float> m_bestPing{std::numeric_limits<float>::max()};
     std::atomic<float> m_lastPing{0.0f};
     std::atomic<float> m_averagePing{-1.0f};
+    // Transport's thread only: the newest reply timed. Replies come twice (a copy that
+    // does not wait behind lost messages, and the reliable one): the second is dropped.
+    Kestrel::HeartBeatReply m_lastTimed = FirstReply();
+    static Kestrel::HeartBeatReply FirstReply()
+    {
+        Kestrel::HeartBeatReply none;
+        none.clientTimestamp = std::numeric_limits<std::int64_t>::min();
+        return none;
+    }
     std::int32_t m_clientID = -1;
     // Given with the identity; kept, not used.
     std::int32_t m_clientKey = -1;

@@ -301,21 +301,36 @@ void EmulatorCore::OfflineUpdate()
     }
 }
 
-// Online only settled steps are recorded: their input can no longer change. The hash is
-// that of the state saved for the step, once a second.
+// Online only steps that can never run again are recorded: their input can no longer
+// change. By then the ring no longer holds their states, so the hash of each second's
+// step is taken whenever its state is saved, a replay's save last.
 void EmulatorCore::RecordSettledSteps()
 {
     if (!m_recording || !m_recording->IsStarted()) {
         return;
     }
-    std::int32_t settled = SyncCheck::SettledBefore(m_currentStep, m_inputLatencyFrames);
-    for (std::int32_t step = m_recording->NextStep(); step < settled; ++step) {
-        if (step % ReplayWriter::STEPS_PER_RECORD == 0) {
-            if (const Kestrel::RollbackFrameData* saved = m_rollbackBuffer->Saved(step)) {
-                m_recording->Hash(step, Kestrel::StateHash::Of(saved->m_data));
-            }
+    for (std::int32_t step = m_recording->NextStep(); step < SyncCheck::FinalBefore(m_currentStep); ++step) {
+        if (const RecordedHash& hash = RecordedHashOf(step); hash.step == step) {
+            m_recording->Hash(step, hash.hash);
         }
         m_recording->Step(step, InputWords(step));
+    }
+}
+
+// The state of `step` was saved: a second's step keeps its hash for the recording.
+void EmulatorCore::KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state)
+{
+    if (m_recording && step % ReplayWriter::STEPS_PER_RECORD == 0) {
+        RecordedHashOf(step) = {step, Kestrel::StateHash::Of(state)};
+    }
+}
+
+// The recording starts over from a state: hashes kept of the game before are of no use.
+void EmulatorCore::RecordFrom(std::int32_t step, std::span<const std::uint8_t> state)
+{
+    if (m_recording) {
+        m_recording->Start(step, state);
+        m_recordedHashes.fill({});
     }
 }
 
@@ -379,6 +394,7 @@ void EmulatorCore::SaveState(std::int32_t step)
     Kestrel::RollbackFrameData& frame = m_rollbackBuffer->GetFrame();
     frame.m_step = step;
     if (m_core->Serialize(frame.m_data)) {
+        KeepRecordedHash(step, frame.m_data);
         m_rollbackBuffer->PushFrame(frame);
         return;
     }
@@ -426,7 +442,11 @@ void EmulatorCore::SendInput(const Kestrel::InputData& input)
 {
     Kestrel::InputSync sync;
     sync.input = input;
-    SendToServer(sync.Encode());
+    // The copy goes first, in a datagram of its own: the two are not lost together, and
+    // the copy does not wait behind a message lost before it.
+    std::vector<std::uint8_t> encoded = sync.Encode();
+    m_server->SendCopy(encoded);
+    SendToServer(encoded);
 }
 
 void EmulatorCore::TakeSlot()
@@ -697,9 +717,7 @@ void EmulatorCore::ApplyLaunchData()
         // catch-up has run past them: a replay must be able to start from here.
         m_rollbackBuffer->KeepOldState(m_fullRestoreFrame, *m_fullRestoreState);
         m_currentStep = m_fullRestoreFrame;
-        if (m_recording) {
-            m_recording->Start(m_currentStep, *m_fullRestoreState);
-        }
+        RecordFrom(m_currentStep, *m_fullRestoreState);
     } else {
         m_inputStack->CreateInputStack(m_restoreInput, 0);
         if (m_currentStep != 0) {
@@ -707,9 +725,7 @@ void EmulatorCore::ApplyLaunchData()
             m_core->ResetGame();
             m_currentStep = 0;
         }
-        if (m_recording) {
-            m_recording->Start(0, {});
-        }
+        RecordFrom(0, {});
     }
     // Rebuilding the input of a game that had run further asks for replays of steps
     // that, restored, have not run yet.

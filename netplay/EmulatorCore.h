@@ -194,6 +194,8 @@ private:
     void RehashReplayedSteps(std::int32_t from, std::int32_t to);
     void StartRecording(const std::string& romPath);
     void RecordSettledSteps();
+    void KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state);
+    void RecordFrom(std::int32_t step, std::span<const std::uint8_t> state);
     ReplayFormat::Words InputWords(std::int32_t step) const;
     void SaveState(std::int32_t step);
     void FitStateBuffers();
@@ -268,4 +270,15 @@ private:
     // Null when games are not recorded or the file could not be made.
     std::unique_ptr<ReplayWriter> m_recording;
     std::vector<std::uint8_t> m_recordedState;
+    // The hashes of the last two seconds' steps whose states were saved, kept until the
+    // steps are recorded; by the second counted from step 0, even and odd.
+    struct RecordedHash {
+        std::int32_t step = -1;
+        std::uint32_t hash = 0;
+    };
+    std::array<RecordedHash, 2> m_recordedHashes{};
+    RecordedHash& RecordedHashOf(std::int32_t step)
+    {
+        return m_recordedHashes[static_cast<std::size_t>(step / ReplayWriter::STEPS_PER_RECORD) % m_recordedHashes.size()];
+    }
 };

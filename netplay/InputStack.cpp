@@ -96,7 +96,13 @@ bool InputStack::Store(InputList& list, std::uint16_t input, std::int32_t target
             return true;
         }
     }
-    // Older than every entry: not kept, but the steps it touches may have run.
+    // Older than every entry: records overtake one another on their way (their copies
+    // travel unordered), so this one still goes first. Before the first entry the word
+    // was 0, so a 0 changes nothing.
+    if (input == 0) {
+        return false;
+    }
+    list.insert(list.begin(), {targetStep, input});
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     // Both accept calls from any thread; dropped while not connected.
     virtual void SendMessage(std::uint8_t messageType) = 0;
     virtual void SendMessage(std::span<const std::uint8_t> encodedMessage) = 0;
+    // A second copy of a message sent reliably, for links that lose datagrams (the
+    // transport's SendCopy); from any thread. Nothing where the link loses nothing.
+    virtual void SendCopy(std::span<const std::uint8_t>) {}
 
     virtual void AddClientName(std::int32_t clientID, const std::string& name) = 0;
     // The decimal text of the id when no name is known.

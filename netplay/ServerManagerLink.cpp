@@ -78,6 +78,13 @@ void ServerManagerLink::SendMessage(std::span<const std::uint8_t> encodedMessage
     }
 }
 
+void ServerManagerLink::SendCopy(std::span<const std::uint8_t> encodedMessage)
+{
+    if (m_manager) {
+        m_manager->SendCopy(encodedMessage);
+    }
+}
+
 void ServerManagerLink::AddClientName(std::int32_t clientID, const std::string& name)
 {
     if (Exists()) {

@@ -33,6 +33,16 @@ void Client::ReportLatency(std::int32_t milliseconds)
     m_latency = std::clamp(milliseconds, 0, MAX_REPORTED_LATENCY);
 }
 
+bool Client::TakeHeartbeat(std::int64_t clientTimestamp, std::int32_t latency)
+{
+    std::pair heartbeat{clientTimestamp, latency};
+    if (m_lastHeartbeat == heartbeat) {
+        return false;
+    }
+    m_lastHeartbeat = heartbeat;
+    return true;
+}
+
 bool Client::TakeMessageToken(ServerClock::Steady now)
 {
     return m_messageRate.TryTake(now);

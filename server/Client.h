@@ -6,7 +6,9 @@
 #include "server/ServerClock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace KestrelServer {
 
@@ -39,6 +41,10 @@ public:
     // The round trip the client reports, in milliseconds, kept within 0 to 1000.
     int Latency() const { return m_latency; }
     void ReportLatency(std::int32_t milliseconds);
+    // True the first time only.
+    bool TakeOldInputNotice() { return !std::exchange(m_oldInputNoticed, true); }
+    // False for a heartbeat equal to the last one taken: its second copy.
+    bool TakeHeartbeat(std::int64_t clientTimestamp, std::int32_t latency);
 
     // Each message takes a token of the message rate; false when it is over the rate.
     bool TakeMessageToken(ServerClock::Steady now);
@@ -72,6 +78,8 @@ private:
     std::int32_t m_clientId = 0;
     std::string m_name;
     int m_latency = 0;
+    bool m_oldInputNoticed = false;
+    std::optional<std::pair<std::int64_t, std::int32_t>> m_lastHeartbeat;
     Room* m_room = nullptr;
     bool m_supplier = false;
     int m_formerSlot = -1;

@@ -1,5 +1,6 @@
 #include "server/EnetListener.h"
 
+#include "net/EnetTuning.h"
 #include "net/ID.h"
 #include "net/PingProbe.h"
 
@@ -23,6 +24,16 @@ constexpr auto GOODBYE_TIME = std::chrono::milliseconds(500);
 // clients, and each datagram lost there is resent only after a round-trip timeout. The
 // system caps it (net.core.rmem_max).
 constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
+// Copies go only to peers this far away: nearer ones get a lost message resent sooner
+// than a copy would help, and the server is spared the extra datagrams.
+constexpr enet_uint32 COPY_ROUND_TRIP_MS = 20;
+// A peer the host has heard nothing from (ENet pings an idle peer every
+// EnetTuning::PING_INTERVAL_MS) for this long beyond its round trip is reported quiet.
+constexpr enet_uint32 QUIET_AFTER_MS = 1000;
+// A client silent this long is gone; until then a stalled one (a phone asleep) keeps its
+// connection. The lobby's own silence limit is the same.
+constexpr enet_uint32 PEER_TIMEOUT_MS = 30000;
+constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(50);
 
 ConnectionId ConnectionOf(const ENetPeer& peer)
 {
@@ -138,9 +149,14 @@ void EnetListener::Deliver(std::vector<Outgoing> batch)
 void EnetListener::Run()
 {
     s_servicing = this;
+    auto nextQuietCheck = std::chrono::steady_clock::now();
     while (!m_stopping) {
         SendOutgoing();
         ServiceHost();
+        if (std::chrono::steady_clock::now() >= nextQuietCheck) {
+            FindQuietPeers();
+            nextQuietCheck = std::chrono::steady_clock::now() + QUIET_CHECK_INTERVAL;
+        }
         Wait();
     }
     SendOutgoing();
@@ -162,9 +178,19 @@ void EnetListener::SendOutgoing()
         std::lock_guard lock(m_outgoingMutex);
         outgoing.swap(m_outgoing);
     }
+    // The copies leave first, in datagrams of their own, so that one loss does not take
+    // a message and its copy together.
+    auto now = std::chrono::steady_clock::now();
     for (const Outgoing& item : outgoing) {
         auto peer = m_peers.find(item.connection);
-        if (peer == m_peers.end()) {
+        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS) {
+            m_copies.Add(peer->second, item.message, now);
+        }
+    }
+    SendCopies();
+    for (const Outgoing& item : outgoing) {
+        auto peer = m_peers.find(item.connection);
+        if (peer == m_peers.end() || item.copy) {
             continue;
         }
         if (!item.message) {
@@ -175,6 +201,13 @@ void EnetListener::SendOutgoing()
         if (packet && enet_peer_send(peer->second, 0, packet) != 0) {
             enet_packet_destroy(packet);
         }
+    }
+}
+
+void EnetListener::SendCopies()
+{
+    if (!m_copies.IsEmpty() && m_copies.SendDue(std::chrono::steady_clock::now())) {
+        enet_host_flush(m_host);
     }
 }
 
@@ -211,6 +244,8 @@ void EnetListener::Opened(ENetPeer& peer, enet_uint32 connectData)
 {
     ConnectionId connection = ++m_connectionNumbers;
     peer.data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(connection));
+    Kestrel::EnetTuning::TuneForRealTime(&peer);
+    enet_peer_timeout(&peer, ENET_PEER_TIMEOUT_LIMIT, PEER_TIMEOUT_MS, PEER_TIMEOUT_MS);
     m_peers[connection] = &peer;
     NetEvent event;
     event.kind = NetEvent::Kind::Opened;
@@ -234,6 +269,26 @@ void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
     m_gathered.push_back(std::move(event));
 }
 
+void EnetListener::FindQuietPeers()
+{
+    enet_uint32 now = enet_time_get();
+    for (const auto& [connection, peer] : m_peers) {
+        bool quiet = peer->state == ENET_PEER_STATE_CONNECTED
+            && ENET_TIME_DIFFERENCE(now, peer->lastReceiveTime) > QUIET_AFTER_MS + peer->roundTripTime;
+        if (!quiet) {
+            m_quiet.erase(connection);
+        } else if (m_quiet.insert(connection).second) {
+            NetEvent event;
+            event.kind = NetEvent::Kind::Quiet;
+            event.connection = connection;
+            m_gathered.push_back(std::move(event));
+        }
+    }
+    if (!m_gathered.empty()) {
+        m_events.Push(std::exchange(m_gathered, {}));
+    }
+}
+
 void EnetListener::Closed(ENetPeer& peer)
 {
     if (!peer.data) {
@@ -243,6 +298,8 @@ void EnetListener::Closed(ENetPeer& peer)
     event.kind = NetEvent::Kind::Closed;
     event.connection = ConnectionOf(peer);
     m_peers.erase(event.connection);
+    m_quiet.erase(event.connection);
+    m_copies.Forget(&peer);
     peer.data = nullptr;
     m_gathered.push_back(std::move(event));
 }

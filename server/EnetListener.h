@@ -1,10 +1,12 @@
 #pragma once
 
+#include "net/EnetCopies.h"
 #include "server/NetEvent.h"
 #include "server/ProbeResponder.h"
 #include "server/Transport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace KestrelServer {
@@ -55,10 +58,13 @@ private:
     void Run();
     void Wait();
     void SendOutgoing();
+    void SendCopies();
     void ServiceHost();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
     void Received(ENetPeer& peer, ENetPacket& packet);
     void Closed(ENetPeer& peer);
+    // Reports each peer that has gone quiet, once until it is heard again.
+    void FindQuietPeers();
     void SayGoodbye();
     // ENet's hook for every datagram it receives; answers a probe and keeps it from ENet.
     static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
@@ -76,6 +82,8 @@ private:
     // Network thread only.
     std::unordered_map<ConnectionId, ENetPeer*> m_peers;
     std::vector<NetEvent> m_gathered;
+    std::unordered_set<ConnectionId> m_quiet;
+    Kestrel::EnetCopies m_copies;
     // When the present round took its datagrams from the socket.
     std::chrono::steady_clock::time_point m_roundTime;
     ProbeResponder m_probes;

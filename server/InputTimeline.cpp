@@ -22,11 +22,12 @@ bool InputTimeline::Insert(Changes& changes, const Kestrel::InputData& record)
     // Nearly every record is the newest of its slot, so the walk starts at the end.
     auto later = std::find_if(changes.rbegin(), changes.rend(), [&](const Change& c) { return c.step <= record.step; });
     if (later == changes.rend()) {
-        // Older than every record (or the first one): only a first press is a change.
-        if (!changes.empty() || record.input == 0) {
+        // Older than every record (or the first one): records overtake one another on
+        // their way, so it goes first; before it the word was 0, so a 0 is no change.
+        if (record.input == 0) {
             return false;
         }
-        changes.push_back({record.step, record.input});
+        changes.push_front({record.step, record.input});
         return true;
     }
     if (later->step == record.step) {
@@ -68,6 +69,16 @@ std::size_t InputTimeline::Size() const
         size += changes.size();
     }
     return size;
+}
+
+bool InputTimeline::Holds(const Kestrel::InputData& record) const
+{
+    if (record.slot >= SLOT_COUNT) {
+        return false;
+    }
+    const Changes& changes = m_slots[record.slot];
+    auto at = std::find_if(changes.rbegin(), changes.rend(), [&](const Change& c) { return c.step <= record.step; });
+    return at != changes.rend() && at->step == record.step && at->input == record.input;
 }
 
 std::uint16_t InputTimeline::NewestInput(int slot) const

@@ -20,10 +20,13 @@ public:
 
     explicit InputTimeline(std::size_t maxRecords);
 
-    // Stores a record whose step is the full (not wire-wrapped) step. A record that
-    // changes nothing is not stored, nor is one older than every record of its slot
-    // (clients drop those too); false then.
+    // Stores a record whose step is the full (not wire-wrapped) step, also one older
+    // than every record of its slot (records may arrive out of order, as they do at the
+    // clients). A record that changes nothing is not stored; false then.
     bool Record(const Kestrel::InputData& record);
+
+    // True when this very record (step and word) is stored.
+    bool Holds(const Kestrel::InputData& record) const;
 
     // The newest record's word and step of a slot: 0 and -1 when it has none.
     std::uint16_t NewestInput(int slot) const;

@@ -3,6 +3,7 @@
 #include "server/NameRules.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace KestrelServer {
 
@@ -54,7 +55,11 @@ void Lobby::SendToRoom(const Room& room, const Message& message, const Client* e
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(message.Encode());
     for (const Client* member : room.Members()) {
         if (member != except) {
-            SendBytes(*member, bytes);
+            if constexpr (std::is_same_v<Message, InputSync>) {
+                SendBothWays(*member, bytes);
+            } else {
+                SendBytes(*member, bytes);
+            }
         }
     }
 }
@@ -97,6 +102,9 @@ void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes
     }
     ++m_counters.messagesIn;
     client->Heard(m_clock.SteadyNow());
+    if (IsRepeatedInput(*client, bytes)) {
+        return Ignore();
+    }
     if (!client->TakeMessageToken(RateTime(*client, bytes, arrivedAt))) {
         return Bad(*client, "a message over the rate");
     }
@@ -150,6 +158,19 @@ void Lobby::Disconnect(ConnectionId connection)
         Log(Who(*client) + " disconnected");
         Forget(*client);
     }
+}
+
+void Lobby::Quiet(ConnectionId connection)
+{
+    Client* client = Find(connection);
+    Room* room = client ? client->CurrentRoom() : nullptr;
+    int slot = room ? room->SlotOf(*client) : -1;
+    if (slot < 0) {
+        return;
+    }
+    Log(Who(*client) + " has gone quiet: the buttons of slot " + std::to_string(slot) + " of room "
+        + std::to_string(room->RoomId()) + " are released");
+    ReleaseInput(*room, slot);
 }
 
 void Lobby::Tick()
@@ -280,11 +301,15 @@ void Lobby::Handle(Client& client, const NewConnection& message)
 
 void Lobby::Handle(Client& client, const HeartBeat& message)
 {
+    // A heartbeat comes twice (its copy and the reliable one): the second is not answered.
+    if (!client.TakeHeartbeat(message.clientTimestamp, message.clientLatency)) {
+        return Ignore();
+    }
     client.ReportLatency(message.clientLatency);
     HeartBeatReply reply;
     reply.clientTimestamp = message.clientTimestamp;
     reply.serverTimestamp = m_clock.UtcTicks();
-    Send(client, reply);
+    SendBothWays(client, std::make_shared<const std::vector<std::uint8_t>>(reply.Encode()));
 }
 
 void Lobby::SendRoomList(Client& client)
@@ -389,24 +414,66 @@ void Lobby::SpectateGame(Client& client)
     SendToRoom(*room, watching);
 }
 
+std::optional<InputData> Lobby::RoomRecord(const Client& client, const InputSync& message) const
+{
+    const Room* room = client.CurrentRoom();
+    InputData record = message.input;
+    bool holds = room->SlotOf(client) == record.slot;
+    // Input that a player sent for its old slot before it heard that it had moved on.
+    bool late = !holds && client.RecentlyHeld(record.slot, m_clock.SteadyNow()) && room->IsFree(record.slot);
+    if (!holds && !late) {
+        return std::nullopt;
+    }
+    record.step = UnwrapStep(record.step, room->StepAt(m_clock.UtcTicks()));
+    return record;
+}
+
+bool Lobby::IsRepeatedInput(const Client& client, std::span<const std::uint8_t> bytes) const
+{
+    if (bytes.empty() || bytes[0] != ID::InputSync || !client.CurrentRoom()) {
+        return false;
+    }
+    std::optional<InputSync> message = InputSync::FromBytes(bytes);
+    std::optional<InputData> record = message ? RoomRecord(client, *message) : std::nullopt;
+    return record && client.CurrentRoom()->Timeline().Holds(*record);
+}
+
+std::int32_t Lobby::OldInputLimit(const Room& room, const Client& sender) const
+{
+    int longestRoundTrip = 0;
+    for (const Client* member : room.Members()) {
+        if (member != &sender) {
+            longestRoundTrip = std::max(longestRoundTrip, member->Latency());
+        }
+    }
+    // Half the round trip, in whole steps.
+    std::int32_t oneWaySteps = std::int32_t((std::int64_t(longestRoundTrip) * Room::STEPS_PER_SECOND + 1999) / 2000);
+    return CLIENT_ROLLBACK_STEPS - REPAIR_MARGIN_STEPS - oneWaySteps;
+}
+
 void Lobby::Handle(Client& client, const InputSync& message)
 {
     Room* room = client.CurrentRoom();
     if (!room) {
         return Ignore();
     }
-    InputData record = message.input;
-    bool holds = room->SlotOf(client) == record.slot;
-    // Input that a player sent for its old slot before it heard that it had moved on.
-    bool late = !holds && client.RecentlyHeld(record.slot, m_clock.SteadyNow()) && room->IsFree(record.slot);
-    if (!holds && !late) {
+    std::optional<InputData> taken = RoomRecord(client, message);
+    if (!taken) {
         Ignore();
         return Send(client, BareMessage{ID::ErrorGameIncorrectPlayer});
     }
+    InputData record = *taken;
+    bool late = room->SlotOf(client) != record.slot;
     std::int32_t clock = room->StepAt(m_clock.UtcTicks());
-    record.step = UnwrapStep(record.step, clock);
-    if (record.step < 0 || record.step < clock - OLD_INPUT_STEPS) {
+    std::int32_t limit = OldInputLimit(*room, client);
+    if (record.step < 0 || record.step < clock - limit) {
         Ignore();
+        // Once: the client ends its game on the first.
+        if (client.TakeOldInputNotice()) {
+            Log(Who(client) + " sent input for step " + std::to_string(record.step) + ", " + std::to_string(clock - record.step)
+                + " steps behind the clock of room " + std::to_string(room->RoomId()) + " (at most " + std::to_string(limit)
+                + " are taken)");
+        }
         return Send(client, BareMessage{ID::ErrorGameOldData});
     }
     if (record.step > clock + MAX_STEPS_AHEAD) {
@@ -621,6 +688,12 @@ void Lobby::Forget(Client& client)
 {
     LeaveRoom(client);
     m_clients.erase(client.Connection());
+}
+
+void Lobby::SendBothWays(const Client& client, const SharedBytes& bytes)
+{
+    m_outbox.SendCopy(client.Connection(), bytes);
+    SendBytes(client, bytes);
 }
 
 void Lobby::SendBytes(const Client& client, const SharedBytes& bytes)

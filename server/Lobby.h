@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -23,8 +24,12 @@ namespace KestrelServer {
 // goes to an Outbox. It is single-threaded: the server's main loop makes every call.
 class Lobby {
 public:
-    // Input for a step this far behind the room's clock can no longer be rolled back to.
-    static constexpr std::int32_t OLD_INPUT_STEPS = 45;
+    // Clients keep the states of this many steps behind their clock to replay from, so
+    // input relayed to them must reach them before its step is that old.
+    static constexpr std::int32_t CLIENT_ROLLBACK_STEPS = 60;
+    // What a relayed record loses on its way besides the network: the displayed frame in
+    // which the client takes it in, and the error of the client's clock.
+    static constexpr std::int32_t REPAIR_MARGIN_STEPS = 3;
     // Input further ahead than this (10 s) is dropped.
     static constexpr std::int32_t MAX_STEPS_AHEAD = 10 * std::int32_t(Room::STEPS_PER_SECOND);
     // A leaving player's buttons are released this many steps ahead of the room's clock.
@@ -68,6 +73,10 @@ public:
     void Receive(ConnectionId connection, std::span<const std::uint8_t> message);
     // The transport refused a message too large for it; counted as an oversized one.
     void ReceiveOversized(ConnectionId connection);
+    // The transport has heard nothing from the connection for a while: a player's held
+    // buttons are released, so that the others do not play on against them. The client
+    // keeps its slot and its connection: it may only be stalled (a phone asleep).
+    void Quiet(ConnectionId connection);
     // The transport connection closed (also after the lobby closed it).
     void Disconnect(ConnectionId connection);
     // Timeouts; called a few times a second.
@@ -91,6 +100,14 @@ private:
     void Handle(Client& client, const Kestrel::TryJoinRoom& message);
     void Handle(Client& client, const Kestrel::TryTakeSlot& message);
     void Handle(Client& client, const Kestrel::InputSync& message);
+    // The full step of the sender's record, or none when it is not its slot's to send.
+    std::optional<Kestrel::InputData> RoomRecord(const Client& client, const Kestrel::InputSync& message) const;
+    // A second copy (the one sent unreliably, or the reliable one) of input already
+    // taken: dropped unrelayed, and not counted against the sender's message rate.
+    bool IsRepeatedInput(const Client& client, std::span<const std::uint8_t> bytes) const;
+    // Steps behind the room's clock beyond which the room's other clients could no
+    // longer replay from the sender's input when it reached them.
+    std::int32_t OldInputLimit(const Room& room, const Client& sender) const;
     void Handle(Client& client, const Kestrel::RestoreFrame& message);
     void Handle(Client& client, const Kestrel::SendSyncHash& message);
 
@@ -123,6 +140,9 @@ private:
     void SendBytes(const Client& client, const SharedBytes& bytes);
     template <class Message>
     void SendToRoom(const Room& room, const Message& message, const Client* except = nullptr);
+    // Reliably and, for clients on links that lose datagrams, also as a copy that is not
+    // held up behind a lost message.
+    void SendBothWays(const Client& client, const SharedBytes& bytes);
 
     Client* Find(ConnectionId connection) const;
     std::string Who(const Client& client) const;

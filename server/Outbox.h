@@ -17,6 +17,10 @@ public:
     virtual ~Outbox() = default;
 
     virtual void Send(ConnectionId connection, SharedBytes message) = 0;
+    // A second copy of a message sent (or to be sent) with Send, for a connection whose
+    // link loses datagrams: unreliable and unordered, so no lost message holds it up.
+    // Nothing where the transport loses nothing or the link is quick enough to resend.
+    virtual void SendCopy(ConnectionId, SharedBytes) {}
     // Ends the connection once what was sent to it before has gone out.
     virtual void Close(ConnectionId connection) = 0;
 };

@@ -106,6 +106,9 @@ void Server::Handle(NetEvent& event)
     case NetEvent::Kind::Oversized:
         m_lobby.ReceiveOversized(event.connection);
         break;
+    case NetEvent::Kind::Quiet:
+        m_lobby.Quiet(event.connection);
+        break;
     case NetEvent::Kind::Closed:
         m_lobby.Disconnect(event.connection);
         m_routes.erase(event.connection);
@@ -118,6 +121,14 @@ void Server::Send(ConnectionId connection, SharedBytes message)
     auto route = m_routes.find(connection);
     if (route != m_routes.end()) {
         m_pending[route->second].push_back({connection, std::move(message)});
+    }
+}
+
+void Server::SendCopy(ConnectionId connection, SharedBytes message)
+{
+    auto route = m_routes.find(connection);
+    if (route != m_routes.end()) {
+        m_pending[route->second].push_back({connection, std::move(message), true});
     }
 }
 

@@ -37,6 +37,7 @@ public:
 
 private:
     void Send(ConnectionId connection, SharedBytes message) override;
+    void SendCopy(ConnectionId connection, SharedBytes message) override;
     void Close(ConnectionId connection) override;
 
     void Handle(NetEvent& event);

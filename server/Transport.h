@@ -15,6 +15,8 @@ public:
     struct Outgoing {
         ConnectionId connection = 0;
         SharedBytes message;
+        // A second copy (Outbox::SendCopy), which the transport may leave out.
+        bool copy = false;
     };
 
     virtual ~Transport() = default;

@@ -105,7 +105,8 @@ void WebSocketListener::Deliver(std::vector<Outgoing> batch)
     asio::post(m_io, [this, batch = std::move(batch)] {
         for (const Outgoing& item : batch) {
             auto session = m_sessions.find(item.connection);
-            if (session == m_sessions.end()) {
+            // A WebSocket loses nothing: a copy would only come twice.
+            if (session == m_sessions.end() || item.copy) {
                 continue;
             }
             if (item.message) {

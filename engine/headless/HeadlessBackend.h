@@ -36,6 +36,8 @@ public:
     std::string GetClipboardText() override { return m_clipboard; }
     void SetClipboardText(const std::string& text) override { m_clipboard = text; }
     bool IsTextInputActive() const { return m_textInputArea.has_value(); }
+    // Where the text being entered is, for the screen keyboard and input method.
+    const std::optional<Rect>& TextInputArea() const { return m_textInputArea; }
 
     void SetEventSource(EventSource source) { m_source = std::move(source); }
     void Post(PlatformEvent event) { m_posted.Push(std::move(event)); }

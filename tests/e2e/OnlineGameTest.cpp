@@ -3,6 +3,7 @@
 // of the core's state after every step they ran.
 
 #include "engine/ui/Theme.h"
+#include "netplay/ReplayReader.h"
 #include "netplay/RollbackBuffer.h"
 #include "netplay/SessionData.h"
 #include "tests/e2e/UdpRelay.h"
@@ -145,8 +146,9 @@ sockaddr_in Loopback(std::uint16_t port)
 // A poor network between one client and the server, relaying on a thread of its own.
 class RelayThread {
 public:
-    explicit RelayThread(std::uint16_t serverPort)
-        : m_relay({.target = Loopback(serverPort), .seed = 7})
+    // 40-120 ms each way and 2% loss unless told otherwise.
+    explicit RelayThread(std::uint16_t serverPort, KestrelTest::UdpRelay::Options options = {})
+        : m_relay(WithTarget(options, serverPort))
         , m_thread([this] { m_relay.Run(); })
     {
     }
@@ -159,6 +161,13 @@ public:
     std::uint64_t Dropped() const { return m_relay.Dropped(); }
 
 private:
+    static KestrelTest::UdpRelay::Options WithTarget(KestrelTest::UdpRelay::Options options, std::uint16_t serverPort)
+    {
+        options.target = Loopback(serverPort);
+        options.seed = 7;
+        return options;
+    }
+
     KestrelTest::UdpRelay m_relay;
     std::thread m_thread;
 };
@@ -171,18 +180,25 @@ struct GameOfThree {
 
 // The client's recording of the game, played back headless and as fast as it goes;
 // what the program said.
-std::string ReplayOf(const KestrelTest::TempFolder& folder, const Client& client, int expectedStatus)
+// The one recording in the client's data folder; empty when there is none.
+std::filesystem::path RecordingOf(const KestrelTest::TempFolder& folder, const Client& client)
 {
-    std::filesystem::path data = folder.Path() / client.Name();
     std::vector<std::filesystem::path> recordings;
-    for (const auto& entry : std::filesystem::directory_iterator(data / "replays")) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / client.Name() / "replays")) {
         recordings.push_back(entry.path());
     }
     EXPECT_EQ(recordings.size(), 1u) << client.Name();
-    if (recordings.empty()) {
+    return recordings.empty() ? std::filesystem::path() : recordings[0];
+}
+
+std::string ReplayOf(const KestrelTest::TempFolder& folder, const Client& client, int expectedStatus)
+{
+    std::filesystem::path recording = RecordingOf(folder, client);
+    if (recording.empty()) {
         return {};
     }
-    auto result = KestrelTest::RunProgram(KESTREL_PROGRAM, {"--replay", recordings[0].string(), "--headless", "--fast", "--data-dir", data.string()});
+    std::filesystem::path data = folder.Path() / client.Name();
+    auto result = KestrelTest::RunProgram(KESTREL_PROGRAM, {"--replay", recording.string(), "--headless", "--fast", "--data-dir", data.string()});
     EXPECT_EQ(result.status, expectedStatus) << client.Name() << ": " << result.out << result.err;
     return result.out;
 }
@@ -295,6 +311,22 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
     }
 }
 
+// A phone on a poor mobile link: every message waits behind a lost one on the reliable
+// stream, so its input would reach the server too late to be taken without the copies
+// that travel beside it.
+TEST_F(OnlineGame, APlayerBehind150To250MillisecondsAnd5PercentLossPlaysToTheEndInStep)
+{
+    RelayThread relay(server.UdpPort(), {.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
+    ThreeOptions options;
+    options.bobsPort = relay.Port();
+    GameOfThree game = PlayThree(folder, server, Link::UdpThroughPoorNetwork, options);
+    for (const auto& client : game.clients) {
+        EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
+    }
+    ExpectOneGame(game);
+    EXPECT_GT(relay.Dropped(), 0u);
+}
+
 TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreFrame)
 {
     std::string corrupted;
@@ -338,15 +370,19 @@ TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreF
         EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
     }
 
-    // Ann's and Cat's recordings play back to every hash; Bob's recorded the state his
-    // fault made, and shows where.
-    std::string annsReplay = ReplayOf(folder, ann, 0);
-    EXPECT_NE(annsReplay.find("the replay matches the recording"), std::string::npos) << annsReplay;
-    std::string catsReplay = ReplayOf(folder, cat, 0);
-    EXPECT_NE(catsReplay.find("the replay matches the recording"), std::string::npos) << catsReplay;
-    std::string bobsReplay = ReplayOf(folder, bob, 1);
-    EXPECT_NE(bobsReplay.find("the replay differs from the recording at step " + std::to_string(step) + ":"), std::string::npos)
-        << bobsReplay;
+    // Every recording plays back to every hash. Bob's holds his input up to before the
+    // step whose hash differed (it was not final when the repair began), then goes on
+    // from the room's state he restored.
+    for (const Client* client : {&ann, &bob, &cat}) {
+        std::string replay = ReplayOf(folder, *client, 0);
+        EXPECT_NE(replay.find("the replay matches the recording"), std::string::npos) << client->Name() << ": " << replay;
+    }
+    ReplayReader::Replay bobs = ReplayReader::Read(RecordingOf(folder, bob));
+    ASSERT_GE(bobs.segments.size(), 2u);
+    const ReplayReader::Segment& repaired = bobs.segments.back();
+    EXPECT_EQ(repaired.firstStep, restored);
+    EXPECT_FALSE(repaired.state.empty());
+    EXPECT_LE(bobs.segments[bobs.segments.size() - 2].EndStep(), step) << "no hash of his differing game";
 }
 
 // Bob plays in a window behind the poor network, with the network panel shown over his

@@ -75,6 +75,7 @@ void ScriptedLobby::ConnectionMessage(std::uint8_t message, std::span<const std:
     case Kestrel::ID::ConfirmedConnection:
         m_stage = Stage::InLobby;
         Say("connected as client " + std::to_string(manager.ClientID()));
+        m_askedAt = Oak::Time::RealtimeSinceStartup();
         if (m_script.createRoom) {
             Kestrel::CreateRoom create;
             create.roomName = "Room of " + m_script.playerName;
@@ -163,13 +164,21 @@ void ScriptedLobby::FollowGame()
     if (m_stage == Stage::Starting && game->GetState() == GameState::STARTED) {
         m_stage = Stage::Playing;
         m_startedAt = Oak::Time::RealtimeSinceStartup();
-        Say("playing from step " + std::to_string(game->GetActualStep()));
+        char line[96];
+        std::snprintf(line, sizeof line, "playing from step %d, %.2f s after asking for the room", game->GetActualStep(),
+                      m_startedAt - m_askedAt);
+        Say(line);
     }
     if (m_stage == Stage::Playing && !m_slotAsked && m_script.takeSlotAfter >= 0.0f &&
         Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.takeSlotAfter) {
         m_slotAsked = true;
         game->TakeSlot();
         Say("asked for a slot");
+    }
+    ServerManager& server = *ServerManager::Instance();
+    if (m_stage == Stage::Playing && server.GetLastServerUpdate() != m_pingedAt) {
+        m_pingedAt = server.GetLastServerUpdate();
+        m_recorder.AddPing(server.LastPing());
     }
     if (m_stage == Stage::Playing && !m_corruptionArmed && m_script.corruptAfter >= 0.0f &&
         Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.corruptAfter) {

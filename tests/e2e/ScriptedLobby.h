@@ -68,6 +68,9 @@ private:
     bool m_corruptionArmed = false;
     bool m_screenshotTaken = false;
     float m_startedAt = 0.0f;
+    // When the room was asked for, and the heartbeat reply whose round trip was kept last.
+    float m_askedAt = 0.0f;
+    std::int64_t m_pingedAt = 0;
     std::int32_t m_reportedSlot = SessionData::PLAYER_SLOT_SPECTATE;
 };
 

@@ -57,8 +57,11 @@ std::string StepHashRecorder::Summary() const
 {
     std::string first = m_hashes.empty() ? "none" : std::to_string(m_hashes.begin()->first);
     std::string last = m_hashes.empty() ? "none" : std::to_string(m_hashes.rbegin()->first);
+    std::vector<std::int32_t> pings = m_pings;
+    std::sort(pings.begin(), pings.end());
+    std::string ping = pings.empty() ? "none" : std::to_string(pings[pings.size() / 2]);
     return "steps " + first + " to " + last + ", replayed " + std::to_string(m_replayFrames) + ", deepest replay " +
-           std::to_string(m_deepestReplay) + ", big catch-ups " + std::to_string(m_bigCatchups);
+           std::to_string(m_deepestReplay) + ", big catch-ups " + std::to_string(m_bigCatchups) + ", median ping " + ping;
 }
 
 void StepHashRecorder::Write(const std::filesystem::path& file) const

@@ -23,11 +23,15 @@ public:
     // Null before the game screen opens and after it closes.
     EmulatorCore* Game() const { return m_game.Get(); }
 
+    // A round trip the server manager measured, in milliseconds.
+    void AddPing(std::int32_t milliseconds) { m_pings.push_back(milliseconds); }
+
     // From the time `step` runs on, the game differs from the room's: the core runs one
     // frame more there, every time that step runs, until the game has been repaired.
     void CorruptAfter(std::int32_t step) { m_corruptStep = step; }
 
-    // The counters of the game and the first and last step it ran.
+    // The counters of the game, the first and last step it ran, the deepest replay (in
+    // steps) and the median of the round trips measured.
     std::string Summary() const;
     void Write(const std::filesystem::path& file) const;
 
@@ -42,6 +46,7 @@ private:
     // The most steps one replay went back, and the step reported last.
     std::int32_t m_deepestReplay = 0;
     std::optional<std::int32_t> m_lastStep;
+    std::vector<std::int32_t> m_pings;
     std::int32_t m_bigCatchups = 0;
     std::optional<std::int32_t> m_corruptStep;
     bool m_corruptionTold = false;

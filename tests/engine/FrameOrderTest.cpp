@@ -191,3 +191,57 @@ TEST_F(FrameOrder, WithoutFocusFramesPauseUnlessTheProgramRunsInTheBackground)
     host.RunFrames(2);
     EXPECT_THAT(log.Entries(), ElementsAre("a:Blur@4", "a:Update@5", "a:LateUpdate@5", "a:Update@6", "a:LateUpdate@6"));
 }
+
+TEST_F(FrameOrder, PassesKeepTheWakeOrderAsComponentsComeAndGoAndChangesInAPassWaitForTheNext)
+{
+    // In its Update, switches one object off and another on.
+    struct Switcher : LoggingComponent {
+        Switcher(CallLog& log, GameObject*& off, GameObject*& on) : LoggingComponent(log), m_off(off), m_on(on) {}
+        void Update() override
+        {
+            LoggingComponent::Update();
+            m_off->SetActive(false);
+            m_on->SetActive(true);
+        }
+        GameObject*& m_off;
+        GameObject*& m_on;
+    };
+    GameObject* later = nullptr;
+    GameObject* hidden = nullptr;
+    GameObject& a = Main().CreateGameObject("a");
+    a.AddComponent<LoggingComponent>(log);
+    auto& b = Main().CreateGameObject("b").AddComponent<LoggingComponent>(log);
+    GameObject& c = Main().CreateGameObject("c");
+    c.AddComponent<LoggingComponent>(log);
+    host.RunFrames(1);
+
+    // Off and on again between frames: each keeps its place.
+    a.SetActive(false);
+    b.SetEnabled(false);
+    a.SetActive(true);
+    b.SetEnabled(true);
+    c.SetActive(false);
+    host.RunFrames(1);
+    log.Clear();
+    c.SetActive(true);
+    host.RunFrames(1);
+    EXPECT_THAT(log.Entries(), ElementsAre("c:OnEnable@3", "a:Update@4", "b:Update@4", "c:Update@4", "a:LateUpdate@4",
+                                           "b:LateUpdate@4", "c:LateUpdate@4"));
+
+    // Within a pass: one switched off before its turn gets no call; one switched on waits
+    // for the next pass.
+    auto& switcher = Main().CreateGameObject("s").AddComponent<Switcher>(log, later, hidden);
+    switcher.SetEnabled(false);
+    later = &Main().CreateGameObject("off");
+    later->AddComponent<LoggingComponent>(log);
+    hidden = &Main().CreateGameObject("on");
+    hidden->AddComponent<LoggingComponent>(log);
+    host.RunFrames(1);
+    hidden->SetActive(false);
+    switcher.SetEnabled(true);
+    log.Clear();
+    host.RunFrames(1);
+    EXPECT_THAT(log.Entries(), ElementsAre("s:Start@6", "a:Update@6", "b:Update@6", "c:Update@6", "s:Update@6", "off:OnDisable@6",
+                                           "on:OnEnable@6", "a:LateUpdate@6", "b:LateUpdate@6", "c:LateUpdate@6", "s:LateUpdate@6",
+                                           "on:LateUpdate@6"));
+}

@@ -74,7 +74,9 @@ void EnetTestPeer::Serve()
                 m_channels.push_back(event.channelID);
             }
             received.Add(message);
-            if (m_responder) {
+            // A second copy (unreliable, channel 1) is not answered again: the tests
+            // script one answer per message.
+            if (m_responder && event.channelID == 0) {
                 for (const auto& answer : m_responder(message)) {
                     Broadcast(answer, 0);
                 }

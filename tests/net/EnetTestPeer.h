@@ -17,7 +17,8 @@ namespace KestrelTest {
 // when the test says so. Everything ENet does happens on its own thread.
 class EnetTestPeer {
 public:
-    // Runs on the peer's thread for each message; what it returns goes back reliably.
+    // Runs on the peer's thread for each message of the reliable channel; what it returns
+    // goes back reliably.
     using Responder = std::function<std::vector<std::vector<std::uint8_t>>(const std::vector<std::uint8_t>& message)>;
 
     explicit EnetTestPeer(Responder responder = {});

@@ -1,6 +1,7 @@
 #include "engine/Ping.h"
 #include "engine/Time.h"
 #include "net/ClockTicks.h"
+#include "net/CommsReliableUdp.h"
 #include "net/ID.h"
 #include "net/messages/ConfirmedConnection.h"
 #include "net/messages/HeartBeat.h"
@@ -68,7 +69,7 @@ protected:
 
     void FreezeClock() { Manager().SetUtcClock([] { return FROZEN_NOW; }); }
 
-    // The heartbeats the peer received before the marker it received next.
+    // The heartbeats the peer received reliably before the marker it received next.
     std::size_t HeartbeatsBeforeMarker(const EnetTestPeer& peer, std::size_t marker)
     {
         Manager().SendMessage(ID::QueryRoomList);
@@ -77,11 +78,18 @@ protected:
             return std::count(messages.begin(), messages.end(), Bytes{ID::QueryRoomList}) == static_cast<long>(marker);
         }));
         std::size_t heartbeats = 0;
+        std::size_t copies = 0;
         std::size_t markers = 0;
-        for (const Bytes& message : peer.received.Messages()) {
-            markers += message == Bytes{ID::QueryRoomList};
-            heartbeats += markers < marker && message[0] == ID::HeartBeat;
+        std::vector<Bytes> messages = peer.received.Messages();
+        std::vector<std::uint8_t> channels = peer.Channels();
+        for (std::size_t i = 0; i < messages.size() && i < channels.size(); ++i) {
+            markers += messages[i] == Bytes{ID::QueryRoomList};
+            bool heartbeat = markers < marker && messages[i][0] == ID::HeartBeat;
+            heartbeats += heartbeat && channels[i] == Kestrel::CommsReliableUdp::RELIABLE_CHANNEL;
+            copies += heartbeat && channels[i] == Kestrel::CommsReliableUdp::SEQUENCED_CHANNEL;
         }
+        // Each goes with a copy that does not wait behind lost messages.
+        EXPECT_EQ(copies, heartbeats);
         return heartbeats;
     }
 };
@@ -147,6 +155,26 @@ TEST_F(ServerManagerTest, TheClockOffsetComesFromTheReplyWithTheBestRoundTrip)
     // The server read T + 5 s when the client's clock read T - 5 ms (half the best round trip).
     std::int64_t serverTimestamp = FROZEN_NOW - ClockTicks::UNIX_EPOCH + 5 * ClockTicks::PER_SECOND;
     EXPECT_EQ(Manager().ServerToLocalTime(serverTimestamp), FROZEN_NOW - 5 * ClockTicks::PER_MILLISECOND);
+}
+
+TEST_F(ServerManagerTest, AReplyThatArrivesTwiceIsTimedAndHandedOnOnce)
+{
+    HeartbeatScript script;
+    script.delay = [](int) { return 40 * ClockTicks::PER_MILLISECOND; };
+    EnetTestPeer peer([&](const Bytes& message) {
+        auto answers = script.Answer(message);
+        if (!answers.empty()) {
+            answers.push_back(answers.front());
+        }
+        return answers;
+    });
+    FreezeClock();
+    Log().AttachAll(Manager());
+    ConnectTo(peer);
+    peer.Send({ID::NoRoomsFound}); // a marker after the replies
+    ASSERT_TRUE(RunUntil([&] { return std::count(Log().messages.begin(), Log().messages.end(), Bytes{ID::NoRoomsFound}) == 1; }));
+    EXPECT_EQ(std::count_if(Log().messages.begin(), Log().messages.end(), [](const Bytes& m) { return m[0] == ID::HeartBeatReply; }), 1);
+    EXPECT_EQ(Manager().AveragePing(), 60) << "averaged once with the 80 that the open set";
 }
 
 TEST_F(ServerManagerTest, MessagesWaitWhileNoHandlerIsAttachedAndArriveOldestFirstOnceOneIs)

@@ -204,6 +204,26 @@ TEST(CommsReliableUdp, TheApiKeyIsTheConnectDataAndTheUnreliableSendUsesTheSeque
                                                           Kestrel::CommsReliableUdp::SEQUENCED_CHANNEL}));
 }
 
+TEST(CommsReliableUdp, ACopyGoesSeveralTimesOnTheSequencedChannelAndItsFirstLeavesBeforeTheReliableMessage)
+{
+    KestrelTest::EnetTestPeer peer;
+    CommsRecorder recorder;
+    Kestrel::CommsReliableUdp transport("localhost", peer.Port());
+    recorder.Listen(transport);
+    transport.Connect();
+    ASSERT_TRUE(Await([&] { return recorder.opens == 1 && peer.connects == 1; }));
+    transport.SendCopy(Message(Kestrel::ID::InputSync, 7));
+    transport.SendMessage(Message(Kestrel::ID::InputSync, 7));
+    constexpr auto COPIES = static_cast<std::size_t>(Kestrel::EnetCopies::COPY_SENDS);
+    ASSERT_TRUE(Await([&] { return peer.received.Count() == COPIES + 1; }));
+    std::vector<std::uint8_t> channels = peer.Channels();
+    EXPECT_EQ(std::count(channels.begin(), channels.end(), Kestrel::CommsReliableUdp::SEQUENCED_CHANNEL), static_cast<long>(COPIES));
+    EXPECT_EQ(channels[0], Kestrel::CommsReliableUdp::SEQUENCED_CHANNEL) << "the first copy leaves before the reliable message";
+    for (const Bytes& message : peer.received.Messages()) {
+        EXPECT_EQ(message, Message(Kestrel::ID::InputSync, 7));
+    }
+}
+
 TEST(CommsReliableUdp, AnAttemptWhereNothingListensOrNoHostIsFoundEndsInOnCloseAlone)
 {
     for (std::string host : {"127.0.0.1", "no-such-host.invalid"}) {

@@ -42,6 +42,12 @@ public:
         Keep(std::vector<std::uint8_t>(encodedMessage.begin(), encodedMessage.end()));
     }
 
+    void SendCopy(std::span<const std::uint8_t> encodedMessage) override
+    {
+        std::lock_guard lock(m_mutex);
+        copies.emplace_back(encodedMessage.begin(), encodedMessage.end());
+    }
+
     void AddClientName(std::int32_t id, const std::string& name) override { names[id] = name; }
     std::string GetClientName(std::int32_t id) const override
     {
@@ -127,6 +133,8 @@ public:
     // The server fell silent after its reply at this tick.
     std::optional<std::int64_t> frozenServerUpdate;
     std::map<std::int32_t, std::string> names;
+    // The second copies sent (SendCopy), in order; under the lock like the sent messages.
+    std::vector<std::vector<std::uint8_t>> copies;
     std::atomic<bool> failWorkerSends{false};
 
 private:

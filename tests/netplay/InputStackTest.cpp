@@ -101,9 +101,14 @@ TEST_F(Stack, InputForAStepThatRanAsksForAReplayUnlessItChangesNothing)
     EXPECT_EQ(Word(19), B | A);
     EXPECT_EQ(Word(14), B);
 
+    stack.SubmitInput(0, 0, 5);
+    EXPECT_THAT(loop.rollbacks, ElementsAre(20, 15)) << "older than every entry, and 0 as before it: no change";
     stack.SubmitInput(A, 0, 5);
-    EXPECT_EQ(Word(5), 0) << "older than every entry: not stored";
-    EXPECT_THAT(loop.rollbacks, ElementsAre(20, 15, 5)) << "a replay even for the value not stored";
+    EXPECT_EQ(Word(5), A) << "older than every entry (it was overtaken on its way): stored first";
+    EXPECT_EQ(Word(9), A);
+    EXPECT_EQ(Word(10), B);
+    EXPECT_EQ(Word(4), 0);
+    EXPECT_THAT(loop.rollbacks, ElementsAre(20, 15, 5));
 
     stack.SubmitInput(B, 0, 100);
     EXPECT_THAT(loop.rollbacks, ElementsAre(20, 15, 5)) << "step 100 has not run yet";

@@ -70,6 +70,10 @@ void EnetTestClient::Run()
 {
     bool disconnecting = false;
     while (!m_stopping) {
+        if (m_frozen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(SERVICE_MS));
+            continue;
+        }
         SendQueued();
         {
             std::lock_guard lock(m_mutex);

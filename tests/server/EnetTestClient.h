@@ -30,6 +30,9 @@ public:
     std::optional<std::vector<std::uint8_t>> ReceiveBytes(std::chrono::milliseconds timeout) override;
     bool WaitClosed(std::chrono::milliseconds timeout) override;
     void Close() override;
+    // Stops servicing the host, as a client that stopped or died would: from now on
+    // nothing leaves, not even ENet's acknowledgements and pings.
+    void Freeze() { m_frozen = true; }
 
 private:
     enum class State { Connecting, Connected, Closed };
@@ -50,6 +53,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_outgoing;
     bool m_closeRequested = false;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_frozen{false};
     Oak::ThreadSafeQueue<std::vector<std::uint8_t>> m_received;
     std::thread m_thread;
 };

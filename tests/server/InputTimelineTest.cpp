@@ -15,11 +15,12 @@ TEST(InputTimeline, KeepsChangesOnlyInStepOrderAsClientsDo)
     EXPECT_TRUE(timeline.Record({15, 0, 3}));     // late, between two records
     EXPECT_TRUE(timeline.Record({20, 0, 4}));     // a corrected word
     EXPECT_FALSE(timeline.Record({20, 0, 4}));
-    EXPECT_FALSE(timeline.Record({3, 0, 9}));     // older than every record of the slot
+    EXPECT_FALSE(timeline.Record({3, 0, 0}));     // older than every record, and released as before it
+    EXPECT_TRUE(timeline.Record({3, 0, 9}));      // older than every record of the slot: overtaken on its way
     EXPECT_FALSE(timeline.Record({1, 4, 9}));     // no such slot
     EXPECT_TRUE(timeline.Record({7, 2, 8}));
-    EXPECT_EQ(timeline.From(0), (std::vector<InputData>{{10, 0, 1}, {15, 0, 3}, {20, 0, 4}, {7, 2, 8}}));
-    EXPECT_EQ(timeline.Size(), 4u);
+    EXPECT_EQ(timeline.From(0), (std::vector<InputData>{{3, 0, 9}, {10, 0, 1}, {15, 0, 3}, {20, 0, 4}, {7, 2, 8}}));
+    EXPECT_EQ(timeline.Size(), 5u);
     EXPECT_EQ(timeline.NewestInput(0), 4);
     EXPECT_EQ(timeline.NewestStep(0), 20);
     EXPECT_EQ(timeline.NewestInput(1), 0);

@@ -23,9 +23,15 @@ public:
     {
         m_sent[connection].push_back(*message);
     }
+    void SendCopy(KestrelServer::ConnectionId connection, KestrelServer::SharedBytes message) override
+    {
+        m_copies[connection].push_back(*message);
+    }
     void Close(KestrelServer::ConnectionId connection) override { m_closed.insert(connection); }
 
     std::map<KestrelServer::ConnectionId, std::deque<std::vector<std::uint8_t>>> m_sent;
+    // The second copies, kept apart.
+    std::map<KestrelServer::ConnectionId, std::deque<std::vector<std::uint8_t>>> m_copies;
     std::set<KestrelServer::ConnectionId> m_closed;
 };
 

@@ -332,8 +332,9 @@ TEST_F(LobbyInput, InputTooOldToRollBackToIsRefusedAndInputTooFarAheadDropped)
         bool old;
     };
     const Case cases[] = {
-        {clock - Lobby::OLD_INPUT_STEPS, true, false},
-        {clock - Lobby::OLD_INPUT_STEPS - 1, false, true},
+        // Bob, who would replay from it, reports no delay.
+        {clock - (Lobby::CLIENT_ROLLBACK_STEPS - Lobby::REPAIR_MARGIN_STEPS), true, false},
+        {clock - (Lobby::CLIENT_ROLLBACK_STEPS - Lobby::REPAIR_MARGIN_STEPS) - 1, false, true},
         {clock + Lobby::MAX_STEPS_AHEAD, true, false},
         {clock + Lobby::MAX_STEPS_AHEAD + 1, false, false},
     };

@@ -127,6 +127,25 @@ TEST(CustomGrid, ReLaysOutWhenTheCountChangesAndSwitchesOffCellsOffTheScreen)
     EXPECT_TRUE(scene.panel->GetChild(40).IsActiveSelf());
 }
 
+TEST(CustomGrid, AsTheListScrollsBothWaysExactlyTheCellsWithinACellOfTheScreenAreOn)
+{
+    // 250 rows of four; the panel's offset from the top of the screen, scrolled about.
+    GridScene scene(700, 1000);
+    for (float offset : {0.0f, 1600.0f, 1655.0f, 1745.0f, 800.0f, 39000.0f, 45000.0f, -500.0f, -900.0f, 0.0f}) {
+        SCOPED_TRACE(offset);
+        scene.panel->GetRectTransform().anchoredPosition.y = offset;
+        scene.host.RunFrames(1);
+        int shown = 0;
+        for (std::size_t i = 0; i < scene.panel->ChildCount(); ++i) {
+            float y = Oak::ScreenSpace::PositionOf(scene.panel->GetChild(i)).y;
+            bool inSight = y > -150.0f && y < 720.0f + 150.0f;
+            ASSERT_EQ(scene.panel->GetChild(i).IsActiveSelf(), inSight) << "cell " << i << " at " << y;
+            shown += inSight ? 1 : 0;
+        }
+        EXPECT_LE(shown, 7 * 4);
+    }
+}
+
 namespace {
 
 // A scroll view 300 high on the left of the screen, with twelve rows of 100 (a row each

@@ -104,6 +104,9 @@ public:
         field->Select();
     }
 
+    // The engine goes first: ending it ends the editing, which tells the handlers.
+    void TearDown() override { host.Shutdown(); }
+
     void Type(const std::string& text)
     {
         Post(Oak::PlatformEvent::TextInput(text));
@@ -192,6 +195,14 @@ TEST_F(Field, KeepsToItsLimitInCharactersPastesOneLineAndEscapePutsTheTextBack)
     Click({5, 5});
     EXPECT_FALSE(field->IsEditing());
     EXPECT_EQ(field->GetText(), "ab");
+
+    // A finger's tap starts editing too, asking for the screen's keyboard over the field.
+    Press(1, {640, 360});
+    Release(1, {640, 360});
+    host.RunFrames(1);
+    EXPECT_TRUE(field->IsEditing());
+    ASSERT_TRUE(Backend().TextInputArea().has_value());
+    EXPECT_EQ(*Backend().TextInputArea(), (Oak::Rect{460, 328, 360, 64}));
 }
 
 TEST_F(Controls, ADropdownOpensOverEverythingIsNavigatedAndClosesOnChoiceCancelOrAClickOutside)

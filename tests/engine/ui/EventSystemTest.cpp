@@ -143,6 +143,20 @@ TEST_F(Navigation, ThePadsDirectionalPadAndStickMoveTooAndRepeatWhenHeld)
     Post(Oak::PlatformEvent::Axis("Axis2", -1.0f));
     host.RunFrames(1);
     EXPECT_EQ(SelectedName(), "R2") << "up is negative";
+    Post(Oak::PlatformEvent::Axis("Axis2", 0.0f));
+    host.RunFrames(1);
+
+    // An arrow key held repeats the same way.
+    Post(Oak::PlatformEvent::KeyDown(static_cast<int>(KeyCode::DownArrow)));
+    host.RunFrames(1);
+    EXPECT_EQ(SelectedName(), "R3");
+    host.RunFrames(22);
+    EXPECT_EQ(SelectedName(), "R3");
+    host.RunFrames(2);
+    EXPECT_EQ(SelectedName(), "R4");
+    Post(Oak::PlatformEvent::KeyUp(static_cast<int>(KeyCode::DownArrow)));
+    host.RunFrames(30);
+    EXPECT_EQ(SelectedName(), "R4") << "released";
 }
 
 TEST_F(Navigation, SubmitAndCancelReachTheSelectedControlAndTheScreenAboveIt)

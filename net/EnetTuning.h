@@ -1,0 +1,29 @@
+#pragma once
+
+#include <enet/enet.h>
+
+namespace Kestrel {
+
+// ENet settings for small real-time messages over links that delay and lose datagrams,
+// used by the client and the server alike.
+namespace EnetTuning {
+
+// ENet's throttle slows a peer whenever a round trip comes back slower than the last:
+// on a link with jitter that happens all the time, and then it throws unreliable copies
+// away and shrinks the reliable window until bulk data (a late joiner's launch data)
+// crawls. Messages here are small and few, so the throttle stays fully open.
+constexpr enet_uint32 THROTTLE_ACCELERATION = ENET_PEER_PACKET_THROTTLE_SCALE;
+constexpr enet_uint32 THROTTLE_DECELERATION = 0;
+// A peer that hears nothing for this long pings, so that silence means the other side
+// has gone quiet, not that it had nothing to say.
+constexpr enet_uint32 PING_INTERVAL_MS = 200;
+
+inline void TuneForRealTime(ENetPeer* peer)
+{
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, THROTTLE_ACCELERATION, THROTTLE_DECELERATION);
+    enet_peer_ping_interval(peer, PING_INTERVAL_MS);
+}
+
+} // namespace EnetTuning
+
+} // namespace Kestrel
