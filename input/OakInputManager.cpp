@@ -4,6 +4,7 @@
 #include "engine/InputAxis.h"
 #include "engine/KeyCode.h"
 #include "input/OakTouchInputGroup.h"
+#include "input/RemapButton.h"
 #include "shell/EventManager.h"
 
 #include <algorithm>
@@ -76,7 +77,9 @@ std::uint16_t OakInputManager::ReadPhysicalInput()
     float axis5 = input.GetAxis(Oak::InputAxis::AXIS5);
     float axis6 = input.GetAxis(Oak::InputAxis::AXIS6);
 
-    if (input.GetKeyDown(Oak::KeyCode::Escape) || m_inputBinding.GetKeyDown(Channel::Menu)) {
+    // A key being captured for a binding does only that.
+    bool menuKey = input.GetKeyDown(Oak::KeyCode::Escape) || m_inputBinding.GetKeyDown(Channel::Menu);
+    if (menuKey && !RemapButton::IsCapturing()) {
         if (EventManager* bus = EventManager::Instance()) {
             bus->TriggerEvent(EventIndex::MENU_BUTTON_CLICK, 1);
         }

@@ -2,6 +2,7 @@
 
 #include "catalogue/RomManager.h"
 #include "engine/OakUtils.h"
+#include "input/OakInputManager.h"
 #include "net/ServerList.h"
 #include "net/ServerManager.h"
 #include "scenes/ActivityNotice.h"
@@ -34,5 +35,8 @@ void BootScene::Build(Oak::Scene& scene)
     root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>().SetRomCounter(&FoundRomCount);
     root.CreateChild("EventManager").AddComponent<EventManager>();
     root.CreateChild("ServerManager").AddComponent<ServerManager>().SetServerList(Kestrel::ServerList::Load());
+    // Here rather than in "Game", so that the menu key and the bindings work on every
+    // screen; loaded first, so each frame's input word is read before a game samples it.
+    root.CreateChild("InputManager").AddComponent<OakInputManager>();
     ActivityNotice::Build(scene);
 }

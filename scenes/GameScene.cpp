@@ -9,11 +9,11 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/UiBuilder.h"
-#include "input/OakInputManager.h"
 #include "libretro/Display.h"
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
 #include "scenes/InGameOverlay.h"
+#include "scenes/TouchControlsLayout.h"
 #include "ui/NetworkPanel.h"
 
 #include <fstream>
@@ -96,8 +96,6 @@ bool GameScene::HasWindow()
 
 void GameScene::Build(Oak::Scene& scene)
 {
-    // Before the frame loop, so that each frame's input word is read before it is sampled.
-    scene.CreateGameObject("InputManager").AddComponent<OakInputManager>();
     Oak::GameObject& root = scene.CreateGameObject("Game");
     root.GetRectTransform().Fill();
     auto& game = root.AddComponent<EmulatorCore>();
@@ -106,6 +104,8 @@ void GameScene::Build(Oak::Scene& scene)
         game.SetSpeaker(&AddSpeaker(root));
     }
     game.SetDebugOutput(&AddDebugText(root));
+    // Under the overlay, so that the menu and the dialogs above take the touches instead.
+    game.SetTouchGroup(&TouchControlsLayout::Build(scene));
     AddNetworkPanel(scene, game);
     InGameOverlay::Build(scene);
 }

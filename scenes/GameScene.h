@@ -5,9 +5,10 @@
 #include "engine/Vector2.h"
 #include "libretro/Display.h"
 
-// "Game": the game screen. The frame loop with the input manager, the debug text and the
-// network panel; with a window also the picture (the display with its four shaders) and
-// the sound (the speaker on an audio source).
+// "Game": the game screen. The frame loop (its input comes from the input manager of
+// "Boot"), the debug text, the touch controls, the in-game overlay and the network
+// panel; with a window also the picture (the display with its four shaders) and the
+// sound (the speaker on an audio source).
 class GameScene {
 public:
     static constexpr const char* NAME = "Game";

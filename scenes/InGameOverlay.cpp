@@ -5,12 +5,19 @@
 #include "engine/ui/Theme.h"
 #include "engine/ui/UiBuilder.h"
 #include "ui/InGameMenu.h"
+#include "ui/SlotPositionTracker.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr float BUTTON_WIDTH = 360.0f;
 constexpr float TITLE_HEIGHT = 56.0f;
 constexpr int BUTTON_COUNT = 4;
+constexpr int SLOT_COUNT = 4;
+constexpr float SLOT_WIDTH = 220.0f;
+constexpr float SLOT_HEIGHT = 52.0f;
 
 // Button `row` of the column, counted from the top under the title.
 Oak::Button& AddRow(Oak::GameObject& panel, int row, const char* name, const char* label)
@@ -21,6 +28,32 @@ Oak::Button& AddRow(Oak::GameObject& panel, int row, const char* name, const cha
     rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 1.0f};
     rect.anchoredPosition = {0.0f, -(theme.spacing * 2 + TITLE_HEIGHT + static_cast<float>(row) * (theme.controlHeight + theme.spacing))};
     return button;
+}
+
+// The slot strip along the bottom edge, one button per slot of a full room.
+void AddSlotStrip(Oak::GameObject& canvas)
+{
+    const Oak::Theme& theme = Oak::Theme::Current();
+    float width = SLOT_COUNT * SLOT_WIDTH + (SLOT_COUNT + 1) * theme.spacing;
+    Oak::GameObject& strip = Oak::UiBuilder::CreatePanel(canvas, "SlotStrip", {width, SLOT_HEIGHT + 2 * theme.spacing});
+    Oak::RectTransform& rect = strip.GetRectTransform();
+    rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 0.0f};
+    rect.anchoredPosition = {0.0f, theme.spacing};
+    std::vector<Oak::Button*> buttons;
+    std::vector<Oak::Text*> texts;
+    for (int i = 0; i < SLOT_COUNT; ++i) {
+        Oak::Button& button = Oak::UiBuilder::CreateButton(strip, "Slot" + std::to_string(i), "-", {SLOT_WIDTH, SLOT_HEIGHT});
+        Oak::RectTransform& slot = button.GetRectTransform();
+        slot.anchorMin = slot.anchorMax = slot.pivot = {0.0f, 0.5f};
+        slot.anchoredPosition = {theme.spacing + static_cast<float>(i) * (SLOT_WIDTH + theme.spacing), 0.0f};
+        Oak::Text& player = Oak::UiBuilder::CreateText(button.GetGameObject(), "Position", "P" + std::to_string(i + 1), theme.smallSize, {}, true);
+        player.GetRectTransform().Fill();
+        player.GetRectTransform().sizeDelta = {-2.0f * theme.spacing, 0.0f};
+        player.Style().color = theme.accent;
+        buttons.push_back(&button);
+        texts.push_back(Oak::UiBuilder::LabelOf(button.GetGameObject()));
+    }
+    strip.AddComponent<SlotPositionTracker>().SetSlots(std::move(buttons), std::move(texts));
 }
 
 } // namespace
@@ -48,6 +81,7 @@ void InGameOverlay::Build(Oak::Scene& scene)
     Oak::Button& settings = AddRow(panel, 2, "Settings", "Settings");
     Oak::Button& remap = AddRow(panel, 3, "Controls", "Controls");
 
+    AddSlotStrip(canvas);
     auto& menu = canvas.AddComponent<InGameMenu>();
     menu.SetControls({panel.GetComponent<Oak::AnimationPlayer>(), &primary, &nextSlot, &settings, &remap, &joinLook, &spectateLook.GetGameObject()});
 }

@@ -4,6 +4,8 @@
 #include "scenes/ErrorMessageDialogScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoaderScene.h"
+#include "scenes/RemapButtonScene.h"
+#include "scenes/SettingsScreenScene.h"
 
 void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
 {
@@ -11,4 +13,6 @@ void SceneRegistry::RegisterAll(Oak::SceneManager& scenes)
     scenes.Register(BootScene::NAME, &BootScene::Build);
     scenes.Register(GameScene::NAME, &GameScene::Build);
     scenes.Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
+    scenes.Register(SettingsScreenScene::NAME, &SettingsScreenScene::Build);
+    scenes.Register(RemapButtonScene::NAME, &RemapButtonScene::Build);
 }

@@ -1,8 +1,10 @@
 #include "engine/headless/TestHost.h"
+#include "input/OakInputManager.h"
 #include "net/ServerManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
+#include "shell/ActivityTracker.h"
 #include "shell/BootLoader.h"
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
@@ -30,4 +32,7 @@ TEST(BootScene, TheLoaderBootsIntoTheLongLivedSingletons)
     EXPECT_EQ(&manager->GetGameObject().GetScene(), &boot);
     EXPECT_EQ(manager->GetServerList().size(), 2u) << "the bundled list";
     EXPECT_EQ(manager->GetServerState(), Kestrel::ServerState::Disconnected);
+    EXPECT_NE(OakInputManager::InputBinding(), nullptr) << "the bindings and the menu key outside a game too";
+    ASSERT_NE(ActivityTracker::Instance(), nullptr);
+    EXPECT_EQ(&ActivityTracker::Instance()->GetGameObject().GetScene(), &boot);
 }

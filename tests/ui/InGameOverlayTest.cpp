@@ -18,8 +18,10 @@
 #include "shell/GameFlowManager.h"
 #include "tests/netplay/EventRecorder.h"
 #include "tests/netplay/FakeServerLink.h"
+#include "tests/ui/PopupFixture.h"
 #include "ui/ErrorMessageDialog.h"
 #include "ui/InGameMenu.h"
+#include "ui/SlotPositionTracker.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,82 +34,7 @@ using testing::ElementsAre;
 
 namespace {
 
-// The long-lived singletons of "Boot" with its real activity notice, and the overlay's
-// scenes by their builders.
-class Overlay : public testing::Test {
-protected:
-    Overlay()
-    {
-        host.Scenes().Register("Boot", [](Oak::Scene& scene) {
-            Oak::GameObject& root = scene.CreateGameObject("Boot");
-            root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>();
-            root.CreateChild("EventManager").AddComponent<EventManager>();
-            root.CreateChild("ServerManager").AddComponent<ServerManager>();
-            ActivityNotice::Build(scene);
-        });
-        host.Scenes().Register(ErrorMessageDialogScene::NAME, &ErrorMessageDialogScene::Build);
-        host.Scenes().Register("Game", &InGameOverlay::Build);
-        host.Scenes().LoadSceneAsync("Boot");
-        host.RunFrames(1);
-    }
-
-    static EventManager& Bus() { return *EventManager::Instance(); }
-    static GameFlowManager& Flow() { return *GameFlowManager::Instance(); }
-
-    template <class T>
-    T& Find(const std::string& sceneName)
-    {
-        Oak::Scene& scene = *host.Scenes().GetSceneByName(sceneName);
-        for (std::size_t i = 0; i < scene.RootCount(); ++i) {
-            if (T* found = scene.GetRoot(i).GetComponentInChildren<T>()) {
-                return *found;
-            }
-        }
-        throw std::runtime_error("no such component in " + sceneName);
-    }
-
-    Oak::Button& ButtonNamed(const std::string& sceneName, const std::string& name)
-    {
-        Oak::Scene& scene = *host.Scenes().GetSceneByName(sceneName);
-        for (std::size_t i = 0; i < scene.RootCount(); ++i) {
-            if (Oak::GameObject* found = scene.GetRoot(i).Find(name)) {
-                return *found->GetComponent<Oak::Button>();
-            }
-        }
-        throw std::runtime_error("no button " + name);
-    }
-
-    void LoadGameOverlay(std::shared_ptr<ServerLink> link = nullptr)
-    {
-        host.Scenes().LoadSceneAsync("Game", Oak::LoadSceneMode::Additive);
-        host.RunFrames(1);
-        if (link) {
-            Find<InGameMenu>("Game").SetServerLink(std::move(link));
-        }
-        host.RunFrames(1);
-    }
-
-    Oak::Text& NoticeText() { return *ActivityTracker::Instance()->GetGameObject().GetComponentInChildren<Oak::Text>(); }
-    float NoticeAlpha() { return ActivityTracker::Instance()->GetComponent<Oak::CanvasGroup>()->GetAlpha(); }
-
-    // The notices shown over the next `seconds`, in order.
-    std::vector<std::string> NoticesFor(double seconds)
-    {
-        std::vector<std::string> shown;
-        for (std::int64_t frame = 0; frame < static_cast<std::int64_t>(seconds * 60.0); ++frame) {
-            host.RunFrames(1);
-            Oak::Text& text = NoticeText();
-            if (text.GetGameObject().IsActiveSelf() && (shown.empty() || shown.back() != text.GetText())) {
-                shown.push_back(text.GetText());
-            }
-        }
-        return shown;
-    }
-
-    void RunSeconds(double seconds) { host.RunFrames(static_cast<std::int64_t>(seconds * 60.0 + 0.5)); }
-
-    Oak::TestHost host;
-};
+using Overlay = KestrelTest::PopupFixture;
 
 // --- The error dialog ---
 
@@ -190,8 +117,10 @@ TEST_F(Overlay, EachOpenMenuHoldsOneInputPauseAndOfflineOnlyTheSettingsCanBeUsed
     settings.Press();
     host.RunFrames(2);
     EXPECT_FALSE(menu.IsShown());
-    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 0, 1, 0));
+    ASSERT_TRUE(host.Scenes().IsLoaded(SettingsScreenScene::NAME)) << "the click that closed the menu leaves the settings open";
     EXPECT_EQ(Flow().NextMenuType, TriggeredMenuType::SystemSettings);
+    // The settings hold their own pause as the menu lets go of its one.
+    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 0, 1, 1, 0));
 }
 
 struct SlotCase {
@@ -298,6 +227,118 @@ TEST_F(Overlay, APausedNoticeStandsStill)
     tracker.SetPause(false);
     RunSeconds(0.2);
     EXPECT_EQ(tracker.GetState(), EActivityTrackerState::Display);
+}
+
+} // namespace
+
+namespace {
+
+// --- The slot strip ---
+
+class SlotStrip : public KestrelTest::PopupFixture {
+protected:
+    SlotStrip()
+    {
+        link->AddClientName(5, "Ada");
+        link->Deliver(Kestrel::SpectatorToPlayer{{}, 7, "Me", 0, {5, 7, -1}, 0}.Encode());
+        LoadGameOverlay(link);
+        // The slots of joining show the strip once; let that pass.
+        RunSeconds(3.0);
+    }
+
+    SlotPositionTracker& Strip() { return Find<SlotPositionTracker>("Game"); }
+    void SlotsUpdated() { Bus().TriggerEvent(EventIndex::GAME_PLAYER_SLOTS_UPDATED, 3); }
+
+    static std::shared_ptr<KestrelTest::FakeServerLink> MakeLink()
+    {
+        auto link = std::make_shared<KestrelTest::FakeServerLink>();
+        link->clientID = 7;
+        return link;
+    }
+
+    std::shared_ptr<KestrelTest::FakeServerLink> link = MakeLink();
+    SessionData session{link, std::vector<std::int32_t>{5, -1, -1}, 0, 5};
+};
+
+TEST_F(Overlay, OfflineThereIsNoSlotStrip)
+{
+    LoadGameOverlay();
+    std::vector<SlotPositionTracker*> strips;
+    host.Scenes().GetSceneByName("Game")->GetRoot(0).GetComponentsInChildren<SlotPositionTracker>(strips);
+    EXPECT_TRUE(strips.empty());
+}
+
+TEST_F(SlotStrip, ShowsWhoHoldsEachSlotAndFadesWhenLeftAlone)
+{
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::Hidden);
+    EXPECT_FALSE(ButtonNamed("Game", "Slot0").IsInteractable()) << "hidden, it takes no touch";
+    SlotsUpdated();
+    host.RunFrames(1);
+    std::vector<std::string> names;
+    for (const char* slot : {"Slot0", "Slot1", "Slot2"}) {
+        names.push_back(Oak::UiBuilder::LabelOf(ButtonNamed("Game", slot).GetGameObject())->GetText());
+    }
+    EXPECT_THAT(names, ElementsAre("Ada", "Me", "-"));
+    EXPECT_FALSE(ButtonNamed("Game", "Slot3").GetGameObject().IsActiveSelf()) << "a room of three has no fourth slot";
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::FadeIn);
+    RunSeconds(0.6);
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::Shown);
+    EXPECT_FLOAT_EQ(Strip().Opacity(), 1.0f);
+    RunSeconds(1.6);
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::FadeOut);
+    RunSeconds(0.6);
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::Hidden);
+    EXPECT_FLOAT_EQ(Strip().Opacity(), 0.0f);
+}
+
+TEST_F(SlotStrip, AnUpdateDuringTheFadeOutReversesItFromWhereItIs)
+{
+    SlotsUpdated();
+    RunSeconds(0.5 + 1.5 + 0.05);
+    ASSERT_TRUE(host.RunUntil([&] { return Strip().GetState() == PosTrackerState::FadeOut; }, 10));
+    RunSeconds(0.2);
+    float before = Strip().Opacity();
+    ASSERT_GT(before, 0.4f);
+    ASSERT_LT(before, 0.8f);
+    SlotsUpdated();
+    host.RunFrames(1);
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::FadeIn);
+    EXPECT_NEAR(Strip().Opacity(), before, 0.05f) << "no jump";
+    host.RunFrames(3);
+    EXPECT_GT(Strip().Opacity(), before);
+}
+
+TEST_F(SlotStrip, StaysFullyShownWhileTheSettingsAreOpen)
+{
+    Bus().TriggerEvent(EventIndex::SETTING_SCREEN_DISPLAY, 1);
+    RunSeconds(0.6);
+    float lowest = 1.0f;
+    for (int frame = 0; frame < 600; ++frame) {
+        host.RunFrames(1);
+        lowest = std::min(lowest, Strip().Opacity());
+        if (frame == 300) {
+            SlotsUpdated();
+        }
+    }
+    EXPECT_FLOAT_EQ(lowest, 1.0f);
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::Shown);
+    Bus().TriggerEvent(EventIndex::SETTING_SCREEN_DISPLAY, 0);
+    host.RunFrames(2);
+    EXPECT_EQ(Strip().GetState(), PosTrackerState::FadeOut) << "at once, not after the display time";
+    EXPECT_LT(Strip().Opacity(), 1.0f);
+}
+
+TEST_F(SlotStrip, OnlyAFreeSlotThatIsNotOnesOwnCanBeTaken)
+{
+    SlotsUpdated();
+    RunSeconds(0.6);
+    std::size_t sent = link->Sent().size();
+    ButtonNamed("Game", "Slot0").Press();
+    ButtonNamed("Game", "Slot1").Press();
+    EXPECT_EQ(link->Sent().size(), sent) << "taken, and one's own";
+    ButtonNamed("Game", "Slot2").Press();
+    ASSERT_EQ(link->Sent().size(), sent + 1);
+    EXPECT_EQ(link->Sent().back(), (Kestrel::TryTakeSlot{{}, 2}.Encode()));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
+#include "engine/ui/Button.h"
 #include "engine/ui/Theme.h"
+#include "libretro/Display.h"
 #include "scenes/ErrorMessageDialogScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/SceneRegistry.h"
+#include "scenes/SettingsScreenScene.h"
 #include "shell/ActivityTracker.h"
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
@@ -76,4 +79,25 @@ TEST_F(OverlayOnScreen, AGameThatEndsWithAnErrorShowsTheDialog)
     std::vector<std::uint8_t> rgb = CaptureFrame(width, height);
     EXPECT_GT(CountNear(rgb, theme.danger, 320, 200, 960, 300, 30), 100) << "the title in the danger colour";
     EXPECT_GT(CountNear(rgb, theme.accent, 320, 380, 960, 560), 100) << "the selected close button's ring";
+}
+
+TEST_F(OverlayOnScreen, TheSettingsOverTheGameSwitchTheShaderAtOnce)
+{
+    GameFlowManager::Instance()->TriggerPopupMenu(static_cast<std::int32_t>(TriggeredMenuType::SystemSettings));
+    RunFrames(30);
+    Oak::Scene* settings = engine->Scenes().GetSceneByName(SettingsScreenScene::NAME);
+    ASSERT_NE(settings, nullptr);
+    Oak::GameObject* shaderRow = settings->GetRoot(0).Find("Shader");
+    ASSERT_NE(shaderRow, nullptr);
+    shaderRow->GetComponent<Oak::Button>()->Press();
+    RunFrames(5);
+    auto* display = engine->Scenes().GetSceneByName(GameScene::NAME)->Find("Game")->GetComponentInChildren<Libretro::Display>();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->GetShader(), nullptr);
+    EXPECT_EQ(display->GetShader()->Name(), "crt_horizontal") << "under the open settings";
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb = CaptureFrame(width, height);
+    EXPECT_GT(CountNear(rgb, Oak::Theme::Current().accent, 100, 100, 1180, 700), 200) << "the list's value and the focus ring";
+    EXPECT_EQ(Gl().TakeErrorCount(), 0);
 }

@@ -1,0 +1,14 @@
+#include "input/RemapControlsPage.h"
+
+#include "input/OakInputManager.h"
+
+void RemapControlsPage::Start()
+{
+    OakInputBinding* binding = OakInputManager::InputBinding();
+    m_buttonMap = binding ? binding->GetButtonMap() : OakInputBinding::NO_BUTTON_MAP;
+    for (const RemapPageButtonEntry& entry : m_buttonEntryList) {
+        if (Oak::GameObject* example = entry.m_exampleButton.Get()) {
+            example->SetActive((static_cast<std::uint32_t>(m_buttonMap) & Bits(entry.m_entryMapping)) != 0);
+        }
+    }
+}

@@ -1,0 +1,8 @@
+#include "ui/SettingsPageSubMenu.h"
+
+#include "engine/ui/EventSystem.h"
+
+void SettingsPageSubMenu::Select()
+{
+    Oak::EventSystem::Current().SetSelected(m_initialSelection.Get());
+}
