@@ -64,7 +64,10 @@ std::int64_t RunUntilStopped(Oak::Engine& engine, std::optional<std::int64_t> fr
 std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options, bool demo)
 {
     if (options.headless) {
-        return std::make_unique<Oak::HeadlessBackend>();
+        // Nothing looks at what it draws: frames are counted, not kept.
+        auto headless = std::make_unique<Oak::HeadlessBackend>();
+        headless->GetHeadlessRenderer().SetRecording(false);
+        return headless;
     }
     Oak::SdlBackend::Options window;
     window.fontFile = Oak::Theme::FONT_FILE;

@@ -29,9 +29,18 @@ public:
 
     // Replaces every texel; `texels` must hold at least SizeInBytes() bytes, and any
     // shorter span is refused (false).
-    virtual bool Upload(std::span<const std::uint8_t> texels) = 0;
+    bool Upload(std::span<const std::uint8_t> texels) { return UploadRows(texels, RowBytes()); }
+    // The same from rows that start `stride` bytes apart (at least a row's bytes), the
+    // last one without padding after it: copied once, straight from where they lie.
+    virtual bool UploadRows(std::span<const std::uint8_t> texels, std::size_t stride) = 0;
 
-    std::size_t SizeInBytes() const { return static_cast<std::size_t>(m_width) * m_height * BytesPerTexel(m_format); }
+    std::size_t RowBytes() const { return static_cast<std::size_t>(m_width) * BytesPerTexel(m_format); }
+    std::size_t SizeInBytes() const { return RowBytes() * static_cast<std::size_t>(m_height); }
+    // What rows `stride` bytes apart take, or 0 when the stride is shorter than a row.
+    std::size_t SizeWithStride(std::size_t stride) const
+    {
+        return stride < RowBytes() || m_height <= 0 ? 0 : stride * static_cast<std::size_t>(m_height - 1) + RowBytes();
+    }
     static std::size_t BytesPerTexel(TextureFormat format) { return format == TextureFormat::BGRA32 ? 4 : 2; }
 
 protected:

@@ -6,11 +6,14 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Oak {
 
 // A first-in first-out queue that any thread may push to and pop from. Closing it wakes
-// every waiter; a closed queue takes no more items but hands out what it holds.
+// every waiter; a closed queue takes no more items but hands out what it holds. Its
+// storage is kept as it empties, so a queue that items pass through steadily allocates
+// nothing once it has held the most it holds at once.
 template <class T>
 class ThreadSafeQueue {
 public:
@@ -21,6 +24,11 @@ public:
             std::lock_guard lock(m_mutex);
             if (m_closed) {
                 return false;
+            }
+            if (m_head > 0 && 2 * m_head >= m_items.size()) {
+                // The taken half goes; what waits moves down into its room.
+                m_items.erase(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_head));
+                m_head = 0;
             }
             m_items.push_back(std::move(item));
         }
@@ -54,7 +62,11 @@ public:
     std::deque<T> TakeAll()
     {
         std::lock_guard lock(m_mutex);
-        return std::exchange(m_items, {});
+        std::deque<T> all(std::make_move_iterator(m_items.begin() + std::ptrdiff_t(m_head)),
+            std::make_move_iterator(m_items.end()));
+        m_items.clear();
+        m_head = 0;
+        return all;
     }
 
     void Close()
@@ -70,12 +82,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_items.clear();
+        m_head = 0;
     }
 
     std::size_t Size() const
     {
         std::lock_guard lock(m_mutex);
-        return m_items.size();
+        return m_items.size() - m_head;
     }
 
     bool IsClosed() const
@@ -87,17 +100,23 @@ public:
 private:
     std::optional<T> PopLocked()
     {
-        if (m_items.empty()) {
+        if (m_head == m_items.size()) {
             return std::nullopt;
         }
-        T item = std::move(m_items.front());
-        m_items.pop_front();
+        std::optional<T> item(std::move(m_items[m_head]));
+        ++m_head;
+        if (m_head == m_items.size()) {
+            m_items.clear();
+            m_head = 0;
+        }
         return item;
     }
 
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<T> m_items;
+    // The items from m_head on, oldest first; the slots before it are taken.
+    std::vector<T> m_items;
+    std::size_t m_head = 0;
     bool m_closed = false;
 };
 

@@ -96,6 +96,8 @@ public:
     HandlerSlot<ShutdownRequestDelegate> ShutdownRequest;
     HandlerSlot<JoypadButtonStateRequestDelegate> JoypadButtonStateRequest;
     HandlerSlot<JoypadThumbStickStateRequestDelegate> JoypadThumbStickStateRequest;
+    // The core's own frame buffer, rows as it laid them out (pitch in Screen.DataPitch,
+    // the last row ending at its last pixel); valid only during the call.
     HandlerSlot<VideoFrameDelegate> VideoFrame;
     HandlerSlot<ReinitializeDelegate> Reinitialize;
 
@@ -136,7 +138,6 @@ private:
     bool m_renderEnabled = true;
     bool m_audioEnabled = true;
     std::vector<AudioSample> m_samples;
-    std::vector<std::uint8_t> m_pixels;
 
     std::unique_ptr<CoreLibrary> m_library;
     // Set while the core holds this host's callbacks: from handing them over until the

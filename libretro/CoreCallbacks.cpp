@@ -260,19 +260,17 @@ void Core::Core_VideoRefresh_Local(const void* data, unsigned width, unsigned he
         // The core repeats its previous frame; what is on screen stays.
         return;
     }
-    std::size_t size = static_cast<std::size_t>(height) * pitch;
-    if (m_pixels.size() != size) {
-        m_pixels = std::vector<std::uint8_t>(size);
-    }
-    if (size > 0) {
-        // The last row ends at its last pixel: the core's buffer need not hold the
-        // padding after it, so those bytes of the frame are left zero.
+    // Handed on as the core laid it out, without a copy: whoever shows it copies it
+    // once, and a frame nothing shows costs nothing. The last row ends at its last
+    // pixel, since the core's buffer need not hold the padding after it.
+    std::size_t size = 0;
+    if (height > 0) {
         std::size_t rowBytes = BytesPerPixel(Screen.PixelFormat) * width;
         std::size_t lastRow = rowBytes > 0 && rowBytes < pitch ? rowBytes : pitch;
-        std::memcpy(m_pixels.data(), data, size - pitch + lastRow);
+        size = static_cast<std::size_t>(height - 1) * pitch + lastRow;
     }
     Screen.DataPitch = static_cast<std::int32_t>(pitch);
-    VideoFrame(std::span<const std::uint8_t>(m_pixels));
+    VideoFrame(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size));
 }
 
 void Core::Core_AudioSample_Local(std::int16_t left, std::int16_t right)

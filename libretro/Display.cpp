@@ -127,21 +127,11 @@ void Display::LoadFrame(std::span<const std::uint8_t> screenData, std::int32_t p
 
 bool Display::Upload(std::span<const std::uint8_t> screenData, std::int32_t pitch)
 {
-    const std::size_t row = static_cast<std::size_t>(m_screenTexture->Width()) * Oak::Texture::BytesPerTexel(m_screenTexture->Format());
-    const std::size_t rows = static_cast<std::size_t>(m_screenTexture->Height());
-    if (pitch <= 0 || static_cast<std::size_t>(pitch) <= row) {
+    if (pitch <= 0 || static_cast<std::size_t>(pitch) <= m_screenTexture->RowBytes()) {
         return m_screenTexture->Upload(screenData);
     }
     // Padded rows: the core's pitch says where each row starts; the last one need not be padded.
-    const auto stride = static_cast<std::size_t>(pitch);
-    if (screenData.size() < (rows - 1) * stride + row) {
-        return false;
-    }
-    m_packed.resize(row * rows);
-    for (std::size_t y = 0; y < rows; ++y) {
-        std::copy_n(screenData.begin() + static_cast<std::ptrdiff_t>(y * stride), row, m_packed.begin() + static_cast<std::ptrdiff_t>(y * row));
-    }
-    return m_screenTexture->Upload(m_packed);
+    return m_screenTexture->UploadRows(screenData, static_cast<std::size_t>(pitch));
 }
 
 void Display::RecalibrateScreen(std::int32_t width, std::int32_t height, std::int32_t rotation, float romAspectRatio)

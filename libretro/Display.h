@@ -66,8 +66,6 @@ private:
     std::optional<std::int64_t> m_frameArea;
     std::shared_ptr<Oak::Texture> m_screenTexture;
     std::shared_ptr<Oak::Shader> m_shader;
-    // Frames with padded rows are packed tightly here first.
-    std::vector<std::uint8_t> m_packed;
     // The last frame could not be loaded; said once until one loads again.
     bool m_uploadFailed = false;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace Kestrel {
 // Handlers called in the order attached. A handler bound to an owner and one of its
 // methods equals any other built from the same two, so an owner detaches with a handler
 // built afresh; detaching removes the most recent equal one. Any thread may attach, detach
-// or call; a call runs over a copy of the list, so a handler may detach itself.
+// or call; a call runs over the list as it was when the call began (attaching and
+// detaching make a new list), so a handler may detach itself and a call allocates nothing.
 template <class... Args>
 class HandlerList {
 public:
@@ -29,9 +31,11 @@ public:
     {
         MethodKey key = KeyOf(method);
         std::lock_guard lock(m_mutex);
-        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        for (auto entry = m_entries->rbegin(); entry != m_entries->rend(); ++entry) {
             if (entry->owner == owner && entry->method == key) {
-                m_entries.erase(std::next(entry).base());
+                auto entries = std::make_shared<std::vector<Entry>>(*m_entries);
+                entries->erase(entries->begin() + (std::next(entry).base() - m_entries->begin()));
+                m_entries = std::move(entries);
                 return;
             }
         }
@@ -39,12 +43,12 @@ public:
 
     void Invoke(Args... args) const
     {
-        std::vector<Entry> entries;
+        std::shared_ptr<const std::vector<Entry>> entries;
         {
             std::lock_guard lock(m_mutex);
             entries = m_entries;
         }
-        for (const Entry& entry : entries) {
+        for (const Entry& entry : *entries) {
             entry.call(args...);
         }
     }
@@ -52,7 +56,7 @@ public:
     bool Empty() const
     {
         std::lock_guard lock(m_mutex);
-        return m_entries.empty();
+        return m_entries->empty();
     }
 
 private:
@@ -77,11 +81,13 @@ private:
     void Add(Entry entry)
     {
         std::lock_guard lock(m_mutex);
-        m_entries.push_back(std::move(entry));
+        auto entries = std::make_shared<std::vector<Entry>>(*m_entries);
+        entries->push_back(std::move(entry));
+        m_entries = std::move(entries);
     }
 
     mutable std::mutex m_mutex;
-    std::vector<Entry> m_entries;
+    std::shared_ptr<const std::vector<Entry>> m_entries = std::make_shared<const std::vector<Entry>>();
 };
 
 } // namespace Kestrel

@@ -193,7 +193,14 @@ Oak::Routine ServerManager::ServerCheck()
 
 void ServerManager::HandleTransportEvents()
 {
-    for (const TransportEvent& event : m_transportEvents.TakeAll()) {
+    // Those queued so far, one at a time (taking them all would build a new queue every
+    // frame); what a handler causes waits for the next frame.
+    for (std::size_t waiting = m_transportEvents.Size(); waiting > 0; --waiting) {
+        std::optional<TransportEvent> queued = m_transportEvents.TryPop();
+        if (!queued) {
+            break;
+        }
+        const TransportEvent& event = *queued;
         // A handler may have connected anew meanwhile.
         if (event.generation != m_transportGeneration) {
             continue;

@@ -442,11 +442,13 @@ void EmulatorCore::SendInput(const Kestrel::InputData& input)
 {
     Kestrel::InputSync sync;
     sync.input = input;
-    // The copy goes first, in a datagram of its own: the two are not lost together, and
-    // the copy does not wait behind a message lost before it.
-    std::vector<std::uint8_t> encoded = sync.Encode();
-    m_server->SendCopy(encoded);
-    SendToServer(encoded);
+    // Every displayed frame may send one: encoded in place, not into a new array. The
+    // copy goes first, in a datagram of its own: the two are not lost together, and the
+    // copy does not wait behind a message lost before it.
+    std::array<std::uint8_t, INPUT_SYNC_SIZE> bytes{};
+    sync.EncodeInto(bytes, 0);
+    m_server->SendCopy(bytes);
+    SendToServer(bytes);
 }
 
 void EmulatorCore::TakeSlot()
@@ -752,7 +754,10 @@ void EmulatorCore::SendSettledHash()
     Kestrel::SendSyncHash hash;
     hash.syncHash = static_cast<std::int32_t>(Kestrel::StateHash::Of(saved->m_data));
     hash.syncFrame = *due;
-    SendToServer(hash.Encode());
+    // Encoded in place, as input is: a displayed frame allocates nothing.
+    std::array<std::uint8_t, SYNC_HASH_SIZE> bytes{};
+    hash.EncodeInto(bytes, 0);
+    SendToServer(bytes);
     m_syncCheck.HashSent(*due, static_cast<std::uint32_t>(hash.syncHash));
 }
 
@@ -792,10 +797,12 @@ void EmulatorCore::Resynchronise(std::int32_t step)
 
 void EmulatorCore::ProcessInputQueue()
 {
-    std::lock_guard lock(m_inputQueueMutex);
-    while (!m_inputQueue.empty()) {
-        Kestrel::InputData record = m_inputQueue.front();
-        m_inputQueue.pop_front();
+    {
+        // The two buffers change places: what arrives meanwhile goes to the other one.
+        std::lock_guard lock(m_inputQueueMutex);
+        m_inputQueue.swap(m_inputBatch);
+    }
+    for (const Kestrel::InputData& record : m_inputBatch) {
         if (record.slot >= InputStack::PLAYER_COUNT) {
             OakUtils::LogError("Input from the server for slot " + std::to_string(record.slot) + " was dropped: there are " +
                                std::to_string(InputStack::PLAYER_COUNT) + " slots");
@@ -803,6 +810,7 @@ void EmulatorCore::ProcessInputQueue()
         }
         m_inputStack->SubmitInput(record);
     }
+    m_inputBatch.clear();
 }
 
 void EmulatorCore::StartRestoreBuild()

@@ -71,6 +71,10 @@ public:
     static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
     // Recordings of games, in the data folder.
     static constexpr const char* REPLAY_FOLDER = "replays";
+    // Remote input records one frame holds without growing its queue.
+    static constexpr std::size_t INPUT_QUEUE_CAPACITY = 256;
+    static constexpr std::size_t INPUT_SYNC_SIZE = 7;
+    static constexpr std::size_t SYNC_HASH_SIZE = 9;
 
     // Scene data: the objects of the game screen this loop feeds; each may be absent.
     void SetTouchGroup(Oak::GameObject* touchGroup) { m_touchGroup = touchGroup; }
@@ -158,6 +162,12 @@ private:
         {EventIndex::GAME_INPUT_PAUSE_STACK, &EmulatorCore::InputPauseStack},
     };
 
+    static std::vector<Kestrel::InputData> Reserved(std::size_t capacity)
+    {
+        std::vector<Kestrel::InputData> records;
+        records.reserve(capacity);
+        return records;
+    }
     bool CreateCore(const Libretro::LibretroDirs& dirs);
     void RegisterListeners();
     void RemoveListeners();
@@ -261,7 +271,10 @@ private:
     std::int32_t m_restoreFramesServed = 0;
     // The core's time for one step, smoothed over the last few dozen.
     float m_coreStepMilliseconds = 0.0f;
-    std::deque<Kestrel::InputData> m_inputQueue;
+    // Remote input as it arrives, and the batch the frame takes from it; both keep their
+    // room, so that input arriving costs no allocation.
+    std::vector<Kestrel::InputData> m_inputQueue = Reserved(INPUT_QUEUE_CAPACITY);
+    std::vector<Kestrel::InputData> m_inputBatch = Reserved(INPUT_QUEUE_CAPACITY);
     std::mutex m_inputQueueMutex;
     std::shared_ptr<ServerLink> m_server;
     std::unique_ptr<SessionData> m_session;

@@ -3,6 +3,8 @@
 #include "input/OakInputManager.h"
 #include "shell/EventManager.h"
 
+#include <algorithm>
+
 InputStack::InputStack(InputStackParent& parentCore, bool online) : m_parentCore(parentCore), m_online(online)
 {
     for (InputList& list : m_inputList) {
@@ -69,7 +71,16 @@ void InputStack::SubmitInput(std::uint16_t input, std::int32_t slot, std::int32_
     if (targetStep < m_lowestInput || slot < 0 || slot >= m_playerCount) {
         return;
     }
-    if (!Store(m_inputList[static_cast<std::size_t>(slot)], input, targetStep)) {
+    InputList& list = m_inputList[static_cast<std::size_t>(slot)];
+    if (list.size() == list.capacity()) {
+        std::int32_t oldest = m_parentCore.GetActualStep() - KEEP_STEPS;
+        Forget(list, oldest);
+        m_lowestInput = std::max(m_lowestInput, oldest);
+        if (targetStep < m_lowestInput) {
+            return;
+        }
+    }
+    if (!Store(list, input, targetStep)) {
         return;
     }
     if (targetStep < m_parentCore.GetActualStep()) {
@@ -104,6 +115,15 @@ bool InputStack::Store(InputList& list, std::uint16_t input, std::int32_t target
     }
     list.insert(list.begin(), {targetStep, input});
     return true;
+}
+
+void InputStack::Forget(InputList& list, std::int32_t oldest)
+{
+    auto kept = std::find_if(list.begin(), list.end(), [oldest](const InputChange& change) { return change.step > oldest; });
+    if (kept != list.begin()) {
+        --kept;
+    }
+    list.erase(list.begin(), kept);
 }
 
 bool InputStack::QueryInput(std::int32_t step, std::int32_t slot, std::int32_t buttonIndex)

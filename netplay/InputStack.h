@@ -17,6 +17,10 @@ class InputStack {
 public:
     static constexpr std::int32_t PLAYER_COUNT = 4;
     static constexpr std::size_t INITIAL_LIST_CAPACITY = 2048;
+    // How far behind the frame loop's step input is kept: well beyond the oldest saved
+    // state a replay can start from. A full list lets older changes go (the word in
+    // force at that point stays), so that a long game never grows it.
+    static constexpr std::int32_t KEEP_STEPS = 1024;
     static constexpr std::int32_t HIGHEST_BUTTON = 15;
 
     InputStack(InputStackParent& parentCore, bool online);
@@ -51,6 +55,8 @@ private:
     void ShareUsedButtonMap();
     // False when the value was already there, which needs no replay.
     static bool Store(InputList& list, std::uint16_t input, std::int32_t targetStep);
+    // Lets the changes before `oldest` go but the one in force there.
+    static void Forget(InputList& list, std::int32_t oldest);
 
     InputStackParent& m_parentCore;
     std::uint16_t m_frameInput = 0;

@@ -99,26 +99,30 @@ std::string ServerManagerLink::GetClientName(std::int32_t clientID) const
 
 void ServerManagerLink::AttachMessages(const void* owner, MessageHandler handler)
 {
-    auto held = std::find_if(m_handlers.begin(), m_handlers.end(), [owner](const auto& entry) { return entry.first == owner; });
-    if (held != m_handlers.end()) {
+    auto handlers = std::make_shared<std::vector<std::pair<const void*, MessageHandler>>>(*m_handlers);
+    auto held = std::find_if(handlers->begin(), handlers->end(), [owner](const auto& entry) { return entry.first == owner; });
+    if (held != handlers->end()) {
         held->second = std::move(handler);
     } else {
-        m_handlers.emplace_back(owner, std::move(handler));
+        handlers->emplace_back(owner, std::move(handler));
     }
+    m_handlers = std::move(handlers);
     ListenToManager(true);
 }
 
 void ServerManagerLink::DetachMessages(const void* owner)
 {
-    std::erase_if(m_handlers, [owner](const auto& entry) { return entry.first == owner; });
-    ListenToManager(!m_handlers.empty());
+    auto handlers = std::make_shared<std::vector<std::pair<const void*, MessageHandler>>>(*m_handlers);
+    std::erase_if(*handlers, [owner](const auto& entry) { return entry.first == owner; });
+    m_handlers = std::move(handlers);
+    ListenToManager(!m_handlers->empty());
 }
 
 void ServerManagerLink::Dispatch(std::uint8_t message, std::span<const std::uint8_t> data)
 {
-    // A copy: a handler may detach itself or another.
+    // Held: a handler may detach itself or another.
     auto handlers = m_handlers;
-    for (const auto& [owner, handler] : handlers) {
+    for (const auto& [owner, handler] : *handlers) {
         handler(message, data);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "netplay/ServerLink.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,10 @@ private:
     void ListenToManager(bool listen);
 
     // Owners in the order they first attached.
-    std::vector<std::pair<const void*, MessageHandler>> m_handlers;
+    // Replaced, not changed, when a handler comes or goes: a dispatch holds the list it
+    // began with, so a handler may detach itself, and copies nothing.
+    std::shared_ptr<const std::vector<std::pair<const void*, MessageHandler>>> m_handlers =
+        std::make_shared<const std::vector<std::pair<const void*, MessageHandler>>>();
     ServerManager* const m_manager;
     bool m_listening = false;
 };

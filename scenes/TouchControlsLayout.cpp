@@ -52,11 +52,11 @@ OakInputTouchButton& AddButton(Oak::GameObject& group, const TouchButton& spec)
     rect.anchorMin = rect.anchorMax = {1.0f, 0.0f};
     rect.sizeDelta = {TouchControlsLayout::BUTTON_SIZE, TouchControlsLayout::BUTTON_SIZE};
     rect.anchoredPosition = spec.place;
-    // The round face takes the touch.
-    Oak::Image& face = object.AddComponent<Oak::Image>();
-    face.SetTexture(Oak::UiArt::Current().Circle());
-    face.SetColor(Oak::Rgb(0x2F3542, 0.7f));
-    Round(object, "Ring", TouchControlsLayout::BUTTON_SIZE, Oak::UiArt::Current().Ring(), theme.accent);
+    // The accent rim takes the touch; the dark face sits inside it.
+    Oak::Image& rim = object.AddComponent<Oak::Image>();
+    rim.SetTexture(Oak::UiArt::Current().Circle());
+    rim.SetColor(theme.accent);
+    Round(object, "Face", TouchControlsLayout::BUTTON_SIZE - 10.0f, Oak::UiArt::Current().Circle(), Oak::Rgb(0x2F3542));
     bool word = spec.label[1] != '\0';
     Oak::Text& label = Oak::UiBuilder::CreateText(object, "Label", spec.label, word ? theme.smallSize : theme.headingSize, {}, true);
     label.GetRectTransform().Fill();

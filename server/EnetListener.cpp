@@ -34,6 +34,9 @@ constexpr enet_uint32 QUIET_AFTER_MS = 1000;
 // connection. The lobby's own silence limit is the same.
 constexpr enet_uint32 PEER_TIMEOUT_MS = 30000;
 constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(50);
+// Rounds this far apart mean the listener itself was held up (an overloaded machine, a
+// stopped process): what its peers sent meanwhile may not have come in yet.
+constexpr enet_uint32 STALL_MS = 200;
 
 ConnectionId ConnectionOf(const ENetPeer& peer)
 {
@@ -151,9 +154,12 @@ void EnetListener::Run()
     s_servicing = this;
     auto nextQuietCheck = std::chrono::steady_clock::now();
     while (!m_stopping) {
+        NoteStall();
         SendOutgoing();
         ServiceHost();
-        if (std::chrono::steady_clock::now() >= nextQuietCheck) {
+        // Not while datagrams wait unread: a listener that fell behind would take its
+        // own backlog for its peers' silence.
+        if (std::chrono::steady_clock::now() >= nextQuietCheck && !HasUnread()) {
             FindQuietPeers();
             nextQuietCheck = std::chrono::steady_clock::now() + QUIET_CHECK_INTERVAL;
         }
@@ -269,12 +275,28 @@ void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
     m_gathered.push_back(std::move(event));
 }
 
+void EnetListener::NoteStall()
+{
+    enet_uint32 now = enet_time_get();
+    if (ENET_TIME_DIFFERENCE(now, m_lastRound) > STALL_MS) {
+        m_stallEnded = now;
+    }
+    m_lastRound = now;
+}
+
+bool EnetListener::HasUnread() const
+{
+    pollfd socket{m_host->socket, POLLIN, 0};
+    return ::poll(&socket, 1, 0) > 0;
+}
+
 void EnetListener::FindQuietPeers()
 {
     enet_uint32 now = enet_time_get();
     for (const auto& [connection, peer] : m_peers) {
-        bool quiet = peer->state == ENET_PEER_STATE_CONNECTED
-            && ENET_TIME_DIFFERENCE(now, peer->lastReceiveTime) > QUIET_AFTER_MS + peer->roundTripTime;
+        // Silence counts from the end of the listener's own last stall at the earliest.
+        enet_uint32 heard = ENET_TIME_GREATER(peer->lastReceiveTime, m_stallEnded) ? peer->lastReceiveTime : m_stallEnded;
+        bool quiet = peer->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(now, heard) > QUIET_AFTER_MS + peer->roundTripTime;
         if (!quiet) {
             m_quiet.erase(connection);
         } else if (m_quiet.insert(connection).second) {

@@ -63,6 +63,10 @@ private:
     void Opened(ENetPeer& peer, enet_uint32 connectData);
     void Received(ENetPeer& peer, ENetPacket& packet);
     void Closed(ENetPeer& peer);
+    // Notes when a round comes long after the one before it.
+    void NoteStall();
+    // Whether datagrams wait in the socket that no round has taken yet.
+    bool HasUnread() const;
     // Reports each peer that has gone quiet, once until it is heard again.
     void FindQuietPeers();
     void SayGoodbye();
@@ -83,6 +87,9 @@ private:
     std::unordered_map<ConnectionId, ENetPeer*> m_peers;
     std::vector<NetEvent> m_gathered;
     std::unordered_set<ConnectionId> m_quiet;
+    // ENet times of the last round and of the end of the last stall.
+    enet_uint32 m_lastRound = 0;
+    enet_uint32 m_stallEnded = 0;
     Kestrel::EnetCopies m_copies;
     // When the present round took its datagrams from the socket.
     std::chrono::steady_clock::time_point m_roundTime;

@@ -1,10 +1,13 @@
 // The online frame loop's cost against the bare core, measured side by side in each
 // iteration so that both see the same machine at the same moment: a displayed frame of
 // the game screen (the engine's frame with one step, its state saved) against one
-// retro_run and one retro_serialize of a private copy of the same core; and replays of
+// retro_run and one retro_serialize of a private copy of the same core, on the demo core
+// and on Debian's nestopia; and replays of
 // 8 and 60 steps against the same number of bare saves and runs after one load, and
 // against one bare step.
 #include "bench/libretro/BareCore.h"
+#include "libretro/CoreLocator.h"
+#include "tests/libretro/TestRoms.h"
 #include "tests/netplay/OnlineHarness.h"
 #include "tests/support/TempFolder.h"
 
@@ -19,24 +22,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The core a game is played on, and its game.
+struct GameCore {
+    std::filesystem::path library;
+    // Empty: the harness's own demo game.
+    std::vector<std::uint8_t> rom;
+};
+
+GameCore Demo()
+{
+    return {KESTREL_DEMO_CORE_FILE, {}};
+}
+
+GameCore Nestopia()
+{
+    Libretro::CoreLocator::Places places;
+    places.folders = Libretro::CoreLocator::SystemFolders();
+    return {Libretro::CoreLocator::Find("nestopia_libretro", places), KestrelTest::TestRoms::Nes()};
+}
+
 // An online game in steady play, past the first lap of its rollback ring, with a bare
 // copy of its core beside it.
 struct SideBySide {
-    SideBySide()
+    explicit SideBySide(const GameCore& core = Demo()) : game(core), bare(core.library, folder.Path(), Rom())
     {
-        EmulatorCore& game = harness.Play();
-        harness.host.RunUntil([&] { return game.GetActualStep() > 300; }, 400);
+        EmulatorCore& played = harness.Play();
+        harness.host.RunUntil([&] { return played.GetActualStep() > 300; }, 400);
     }
 
+    // The game's file, written over the harness's demo game when the core has its own.
     std::vector<std::uint8_t> Rom() const
     {
+        if (!game.rom.empty()) {
+            Libretro::CoreLocator::SetCommandLineCore(game.library);
+            std::ofstream(harness.rom, std::ios::binary)
+                .write(reinterpret_cast<const char*>(game.rom.data()), static_cast<std::streamsize>(game.rom.size()));
+        }
         std::ifstream in(harness.rom, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     KestrelTest::OnlineHarness harness;
     KestrelTest::TempFolder folder;
-    KestrelBench::BareCore bare{KESTREL_DEMO_CORE_FILE, folder.Path(), Rom()};
+    GameCore game;
+    KestrelBench::BareCore bare;
     std::vector<std::uint8_t> state = std::vector<std::uint8_t>(bare.SerializeSize());
 };
 
@@ -54,9 +83,9 @@ void Report(benchmark::State& state, Clock::duration bare, Clock::duration loop,
     state.counters["to_bare"] = bareNs > 0 ? loopNs / bareNs : 0;
 }
 
-void OnlineFrame(benchmark::State& state)
+void OnlineFrame(benchmark::State& state, GameCore (*core)())
 {
-    SideBySide side;
+    SideBySide side(core());
     Clock::duration bare{};
     Clock::duration frame{};
     for (auto _ : state) {
@@ -105,6 +134,7 @@ void Replay(benchmark::State& state, std::int32_t steps)
 
 } // namespace
 
-BENCHMARK(OnlineFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OnlineFrame, demo, &Demo)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OnlineFrame, nestopia, &Nestopia)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Replay, 8_steps, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Replay, 60_steps, 60)->Unit(benchmark::kMicrosecond);

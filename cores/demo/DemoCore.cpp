@@ -178,7 +178,8 @@ void DemoCore::Run()
     if (m_poll) {
         m_poll();
     }
-    for (const DemoGame::Event& event : m_game->Step(ReadInputs())) {
+    m_game->Step(ReadInputs(), m_events);
+    for (const DemoGame::Event& event : m_events) {
         m_sound.Start(event);
     }
     std::span<const std::uint8_t> frame = m_renderer->Draw(*m_game);
@@ -201,12 +202,12 @@ void DemoCore::PlaySound()
     }
 }
 
-std::vector<std::uint8_t> DemoCore::StateBytes() const
+const std::vector<std::uint8_t>& DemoCore::StateBytes() const
 {
-    std::vector<std::uint8_t> bytes;
-    m_game->Write(bytes);
-    m_sound.Write(bytes);
-    return bytes;
+    m_stateBytes.clear();
+    m_game->Write(m_stateBytes);
+    m_sound.Write(m_stateBytes);
+    return m_stateBytes;
 }
 
 void DemoCore::FillPadding(std::uint8_t* padding, std::size_t size, std::uint32_t seed)
@@ -230,7 +231,7 @@ bool DemoCore::Save(void* data, std::size_t size) const
     if (!m_game || !data || size < m_stateSize) {
         return false;
     }
-    std::vector<std::uint8_t> bytes = StateBytes();
+    const std::vector<std::uint8_t>& bytes = StateBytes();
     auto* out = static_cast<std::uint8_t*>(data);
     std::memcpy(out, bytes.data(), bytes.size());
     FillPadding(out + bytes.size(), m_stateSize - bytes.size(), DemoRandom::Hash(bytes));

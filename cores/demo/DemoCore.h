@@ -53,7 +53,8 @@ private:
     std::size_t ReadStateSize() const;
     std::array<std::uint8_t, DemoGame::PLAYERS> ReadInputs() const;
     void PlaySound();
-    std::vector<std::uint8_t> StateBytes() const;
+    // The state without its padding, in a buffer kept from one save to the next.
+    const std::vector<std::uint8_t>& StateBytes() const;
     static void FillPadding(std::uint8_t* padding, std::size_t size, std::uint32_t seed);
 
     retro_environment_t m_environment = nullptr;
@@ -69,6 +70,9 @@ private:
     DemoSound m_sound;
     DemoGameSettings m_gameSettings;
     std::array<std::int16_t, 2 * DemoSound::SAMPLES_PER_FRAME> m_samples{};
+    // Kept so that a step and a save allocate nothing once the game runs.
+    std::vector<DemoGame::Event> m_events;
+    mutable std::vector<std::uint8_t> m_stateBytes;
 };
 
 } // namespace Demo

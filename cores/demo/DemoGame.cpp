@@ -108,9 +108,9 @@ void DemoGame::MoveHazard(Hazard& hazard)
     }
 }
 
-std::vector<DemoGame::Event> DemoGame::Step(const std::array<std::uint8_t, PLAYERS>& inputs)
+void DemoGame::Step(const std::array<std::uint8_t, PLAYERS>& inputs, std::vector<Event>& events)
 {
-    std::vector<Event> events;
+    events.clear();
     ++m_frame;
     for (Hazard& hazard : m_hazards) {
         MoveHazard(hazard);
@@ -141,7 +141,6 @@ std::vector<DemoGame::Event> DemoGame::Step(const std::array<std::uint8_t, PLAYE
             }
         }
     }
-    return events;
 }
 
 void DemoGame::Write(std::vector<std::uint8_t>& bytes) const

@@ -59,7 +59,8 @@ public:
     DemoGame(int width, int height, std::uint32_t seed, HazardSpeed speed);
 
     // One frame with each player's input bits; returns what happened in it.
-    std::vector<Event> Step(const std::array<std::uint8_t, PLAYERS>& inputs);
+    // The events of the step go to `events`, which is emptied first (a buffer the caller keeps).
+    void Step(const std::array<std::uint8_t, PLAYERS>& inputs, std::vector<Event>& events);
     void SetHazardSpeed(HazardSpeed speed);
 
     int Width() const { return m_width; }

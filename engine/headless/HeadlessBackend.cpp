@@ -12,8 +12,9 @@ void HeadlessBackend::PollEvents(std::vector<PlatformEvent>& events)
     if (m_source) {
         m_source(m_polls, events);
     }
-    for (PlatformEvent& event : m_posted.TakeAll()) {
-        events.push_back(std::move(event));
+    // One at a time: taking them all at once would build a new queue every frame.
+    while (std::optional<PlatformEvent> event = m_posted.TryPop()) {
+        events.push_back(std::move(*event));
     }
 }
 

@@ -17,17 +17,23 @@ public:
 
 } // namespace
 
-HeadlessRenderer::MemoryTexture::MemoryTexture(int width, int height, TextureFormat format, bool opaque)
-    : Texture(width, height, format, opaque), m_texels(SizeInBytes())
+HeadlessRenderer::MemoryTexture::MemoryTexture(int width, int height, TextureFormat format, bool opaque, bool keepTexels)
+    : Texture(width, height, format, opaque), m_texels(keepTexels ? SizeInBytes() : 0)
 {
 }
 
-bool HeadlessRenderer::MemoryTexture::Upload(std::span<const std::uint8_t> texels)
+bool HeadlessRenderer::MemoryTexture::UploadRows(std::span<const std::uint8_t> texels, std::size_t stride)
 {
-    if (texels.size() < m_texels.size()) {
+    std::size_t size = SizeWithStride(stride);
+    if (size == 0 || texels.size() < size) {
         return false;
     }
-    std::copy_n(texels.begin(), m_texels.size(), m_texels.begin());
+    if (!m_texels.empty()) {
+        std::size_t row = RowBytes();
+        for (std::size_t y = 0; y < static_cast<std::size_t>(Height()); ++y) {
+            std::copy_n(texels.begin() + static_cast<std::ptrdiff_t>(y * stride), row, m_texels.begin() + static_cast<std::ptrdiff_t>(y * row));
+        }
+    }
     ++m_uploads;
     return true;
 }
@@ -38,7 +44,7 @@ std::shared_ptr<Texture> HeadlessRenderer::CreateTexture(int width, int height, 
         OakUtils::LogError("A texture of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be made");
         return nullptr;
     }
-    return std::make_shared<MemoryTexture>(width, height, format, opaque);
+    return std::make_shared<MemoryTexture>(width, height, format, opaque, m_recording);
 }
 
 std::shared_ptr<Texture> HeadlessRenderer::LoadPicture(const std::filesystem::path&)

@@ -17,11 +17,11 @@ namespace Oak {
 // a batch).
 class HeadlessRenderer final : public Renderer {
 public:
-    // A texture whose texels stay readable.
+    // A texture whose texels stay readable, unless it was made while recording was off.
     class MemoryTexture final : public Texture {
     public:
-        MemoryTexture(int width, int height, TextureFormat format, bool opaque);
-        bool Upload(std::span<const std::uint8_t> texels) override;
+        MemoryTexture(int width, int height, TextureFormat format, bool opaque, bool keepTexels = true);
+        bool UploadRows(std::span<const std::uint8_t> texels, std::size_t stride) override;
         const std::vector<std::uint8_t>& Texels() const { return m_texels; }
         int UploadCount() const { return m_uploads; }
 
@@ -61,7 +61,8 @@ public:
     // The clip of each item, in the same order.
     const std::vector<std::optional<Rect>>& ItemClips() const { return m_itemClips; }
     const std::vector<DrawnText>& Texts() const { return m_texts; }
-    // Whether recording keeps the items and texts (a benchmark counts only).
+    // Whether recording keeps the items and texts, and textures made from now on their
+    // texels (a benchmark or a run without a screen counts only).
     void SetRecording(bool recording) { m_recording = recording; }
 
 private:

@@ -52,15 +52,27 @@ void GlTexture::SetFilter(FilterMode filter)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
 }
 
-bool GlTexture::Upload(std::span<const std::uint8_t> texels)
+bool GlTexture::UploadRows(std::span<const std::uint8_t> texels, std::size_t stride)
 {
-    if (texels.size() < SizeInBytes()) {
+    std::size_t size = SizeWithStride(stride);
+    if (size == 0 || texels.size() < size) {
         return false;
     }
     UploadFormat upload = UploadFormatOf(Format());
     glBindTexture(GL_TEXTURE_2D, m_handle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width(), Height(), upload.format, upload.type, texels.data());
+    std::size_t texel = BytesPerTexel(Format());
+    if (stride % texel == 0) {
+        // GL reads the padded rows itself.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(stride / texel));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width(), Height(), upload.format, upload.type, texels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return true;
+    }
+    // A stride of no whole number of texels: a row at a time.
+    for (int y = 0; y < Height(); ++y) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, Width(), 1, upload.format, upload.type, texels.data() + stride * static_cast<std::size_t>(y));
+    }
     return true;
 }
 

@@ -17,7 +17,7 @@ public:
     ~GlTexture() override;
 
     void SetFilter(FilterMode filter) override;
-    bool Upload(std::span<const std::uint8_t> texels) override;
+    bool UploadRows(std::span<const std::uint8_t> texels, std::size_t stride) override;
 
     GLuint Handle() const { return m_handle; }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <atomic>
 #include <set>
 #include <stdexcept>
@@ -50,6 +52,21 @@ TEST(ThreadSafeQueue, ClosingWakesAWaiterAndRefusesNewItemsButHandsOutTheRest)
     EXPECT_FALSE(held.Push(2));
     EXPECT_EQ(held.WaitPop(), 1);
     EXPECT_FALSE(held.WaitPop());
+}
+
+TEST(ThreadSafeQueue, AQueueThatNeverEmptiesKeepsItsOrderAndItsSize)
+{
+    ThreadSafeQueue<std::string> queue;
+    for (int i = 0; i < 5; ++i) {
+        queue.Push(std::to_string(i));
+    }
+    for (int i = 5; i < 1000; ++i) {
+        queue.Push(std::to_string(i));
+        ASSERT_EQ(queue.TryPop(), std::to_string(i - 5));
+        ASSERT_EQ(queue.Size(), 5u);
+    }
+    EXPECT_EQ(queue.TakeAll(), (std::deque<std::string>{"995", "996", "997", "998", "999"}));
+    EXPECT_FALSE(queue.TryPop());
 }
 
 TEST(ThreadSafeQueue, TakeAllEmptiesTheQueueInOrder)

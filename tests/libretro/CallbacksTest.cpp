@@ -54,31 +54,31 @@ TEST_F(CallbacksTest, FramesAreDroppedUnrecordedWhileRenderingIsOffOrNobodyListe
     EXPECT_TRUE(frames.empty());
 }
 
-TEST_F(CallbacksTest, AFrameIsCopiedAsLaidOutIntoOneReusedBuffer)
+TEST_F(CallbacksTest, AFrameIsHandedOnAsLaidOutWithoutACopyEndingAtTheLastRowsLastPixel)
 {
     core.Screen.PixelFormat = Libretro::PixelFormat::XRGB8888;
     // Two rows of two pixels with four bytes between the rows; the last row ends at its
     // last pixel, as a core's buffer may.
     std::vector<std::uint8_t> source(12 + 8);
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        source[i] = static_cast<std::uint8_t>(i + 1);
-    }
     core.Core_VideoRefresh_Local(source.data(), 2, 2, 12);
     ASSERT_EQ(frames.size(), 1u);
-    ASSERT_EQ(frames[0].size(), 24u);
-    EXPECT_EQ(std::vector<std::uint8_t>(frames[0].begin(), frames[0].begin() + 20), source);
-    EXPECT_EQ(std::vector<std::uint8_t>(frames[0].begin() + 20, frames[0].end()), std::vector<std::uint8_t>(4, 0));
+    EXPECT_EQ(frames[0].data(), source.data());
+    EXPECT_EQ(frames[0].size(), 20u);
     EXPECT_EQ(core.Screen.DataPitch, 12);
 
-    // Same height x pitch: the same buffer. A larger pitch: a new one.
-    std::vector<std::uint8_t> wide(2 * 16);
-    core.Core_VideoRefresh_Local(wide.data(), 3, 2, 12);
-    core.Core_VideoRefresh_Local(wide.data(), 2, 2, 16);
-    ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[1].data(), frames[0].data());
-    EXPECT_EQ(frames[2].size(), 32u);
-    EXPECT_EQ(core.Screen.DataPitch, 16);
-    EXPECT_EQ(core.Screen.Width, 2);
+    // Rows without padding, and rows whose pitch is less than the width says (the pitch holds).
+    struct Case {
+        unsigned width;
+        std::size_t pitch;
+        std::size_t size;
+    };
+    std::vector<std::uint8_t> wide(3 * 16);
+    for (Case c : {Case{4, 16, 48}, Case{3, 8, 24}}) {
+        core.Core_VideoRefresh_Local(wide.data(), c.width, 3, c.pitch);
+        EXPECT_EQ(frames.back().data(), wide.data());
+        EXPECT_EQ(frames.back().size(), c.size) << c.width << " pixels, pitch " << c.pitch;
+        EXPECT_EQ(core.Screen.DataPitch, std::int32_t(c.pitch));
+    }
 }
 
 TEST_F(CallbacksTest, AudioBatchesBecomeSamplesAndAreAlwaysTakenWhole)

@@ -190,6 +190,20 @@ TEST_F(DisplayTest, PaddedRowsArePackedTightlyByThePitchTheCoreGave)
     }
 }
 
+TEST_F(DisplayTest, WithoutAScreenFramesAreCheckedAndCountedButNotCopied)
+{
+    host.Backend().GetHeadlessRenderer().SetRecording(false);
+    KestrelTest::LogCapture logs;
+    Show(4, 4);
+    const std::vector<std::uint8_t> padded(3 * 20 + 16, 1);
+    display->RenderCallback(padded, 4, 4, 20, 1.0f, PixelFormat::XRGB8888, 0);
+    EXPECT_EQ(Texture().UploadCount(), 2);
+    EXPECT_TRUE(Texture().Texels().empty());
+    display->RenderCallback(std::span(padded).first(padded.size() - 1), 4, 4, 20, 1.0f, PixelFormat::XRGB8888, 0);
+    EXPECT_EQ(Texture().UploadCount(), 2);
+    EXPECT_EQ(logs.Count(Oak::LogLevel::Error, "could not be loaded"), 1);
+}
+
 TEST_F(DisplayTest, AFrameThatCannotBeLoadedIsLoggedOnceUntilOneLoads)
 {
     Show(4, 4);

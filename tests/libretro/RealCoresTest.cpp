@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -86,8 +87,10 @@ TEST_P(RealCoresTest, InitializesLoadsAndRunsWithPictureSoundAndInput)
     double expectedSound = 600 / core.Timing.FPS * core.Timing.SampleRate;
     EXPECT_NEAR(static_cast<double>(driver.SoundFramesDelivered()), expectedSound, expectedSound * 0.1);
     EXPECT_GT(driver.InputQueries(), 0);
-    EXPECT_EQ(static_cast<std::size_t>(core.Screen.Height) * static_cast<std::size_t>(core.Screen.DataPitch),
-              driver.LastPicture().size());
+    // The core's own buffer, its last row ending at its last pixel.
+    std::size_t row = static_cast<std::size_t>(core.Screen.Width) * (core.Screen.PixelFormat == Libretro::PixelFormat::XRGB8888 ? 4 : 2);
+    std::size_t pitch = static_cast<std::size_t>(core.Screen.DataPitch);
+    EXPECT_EQ(static_cast<std::size_t>(core.Screen.Height - 1) * pitch + std::min(row, pitch), driver.LastPicture().size());
     std::set<std::uint64_t> pictures;
     for (const CoreDriver::Frame& frame : frames) {
         pictures.insert(frame.picture);

@@ -1,4 +1,7 @@
+#include "engine/Image.h"
+#include "engine/headless/HeadlessRenderer.h"
 #include "engine/headless/TestHost.h"
+#include "libretro/Display.h"
 #include "net/ID.h"
 #include "net/messages/ErrorHashFailed.h"
 #include "net/messages/RestoreFrame.h"
@@ -137,6 +140,32 @@ TEST_F(Online, LateInputsOfOneFrameCauseOneReplayFromTheOldestAndTheGameEndsAsIf
     game.Quit();
     host.RunFrames(2);
     EXPECT_EQ(played, KestrelTest::Fnv1a(KestrelTest::BareLoop(rom, 0, end, Slot1Words({{117, LEFT}, {120, RIGHT}}))));
+}
+
+TEST_F(Online, OfTheStepsOfAReplayOrACatchUpOnlyTheFramesLastIsShown)
+{
+    Libretro::Display* display = nullptr;
+    extendGame = [&, joinServer = extendGame](Oak::Scene& scene, EmulatorCore& core) {
+        joinServer(scene, core);
+        Oak::GameObject& picture = scene.CreateGameObject("Picture");
+        picture.AddComponent<Oak::Image>();
+        display = &picture.AddComponent<Libretro::Display>();
+        core.SetDisplay(display);
+    };
+    EmulatorCore& game = Play();
+    RunTo(host, game, 130);
+    auto uploads = [&] { return static_cast<const Oak::HeadlessRenderer::MemoryTexture&>(*display->GetScreenTexture()).UploadCount(); };
+    int before = uploads();
+    CountSteps(game);
+    link->Deliver(Input(117, 1, LEFT));
+    host.RunFrames(1);
+    ASSERT_EQ(game.ReplayFrames(), 1);
+    int silent = game.SilentCatchups();
+    link->skew += StepTicks(14);
+    host.RunFrames(1);
+    ASSERT_EQ(game.SilentCatchups() - silent, 1);
+    EXPECT_GE(steps, 14 + 15) << "a replay from step 117 and a catch-up of 15 steps";
+    EXPECT_EQ(uploads() - before, 2) << "a picture a frame";
 }
 
 TEST_F(Online, ALateInputOlderThanTheRingReplaysFromThePanicList)

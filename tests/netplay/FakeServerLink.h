@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -36,14 +37,26 @@ public:
     std::int64_t GetLastServerUpdate() const override { return frozenServerUpdate ? *frozenServerUpdate : UtcNow(); }
     std::int64_t UtcNow() const override { return Oak::Time::UtcNowTicks() + skew; }
 
-    void SendMessage(std::uint8_t messageType) override { Keep({messageType}); }
+    void SendMessage(std::uint8_t messageType) override
+    {
+        if (keepSent) {
+            Keep({messageType});
+        }
+        ++sentCount;
+    }
     void SendMessage(std::span<const std::uint8_t> encodedMessage) override
     {
-        Keep(std::vector<std::uint8_t>(encodedMessage.begin(), encodedMessage.end()));
+        if (keepSent) {
+            Keep(std::vector<std::uint8_t>(encodedMessage.begin(), encodedMessage.end()));
+        }
+        ++sentCount;
     }
 
     void SendCopy(std::span<const std::uint8_t> encodedMessage) override
     {
+        if (!keepSent) {
+            return;
+        }
         std::lock_guard lock(m_mutex);
         copies.emplace_back(encodedMessage.begin(), encodedMessage.end());
     }
@@ -57,23 +70,29 @@ public:
 
     void AttachMessages(const void* owner, MessageHandler handler) override
     {
-        DetachMessages(owner);
-        m_handlers.emplace_back(owner, std::move(handler));
+        auto handlers = std::make_shared<Handlers>(*m_handlers);
+        std::erase_if(*handlers, [owner](const auto& entry) { return entry.first == owner; });
+        handlers->emplace_back(owner, std::move(handler));
+        m_handlers = std::move(handlers);
     }
     void DetachMessages(const void* owner) override
     {
-        std::erase_if(m_handlers, [owner](const auto& entry) { return entry.first == owner; });
+        auto handlers = std::make_shared<Handlers>(*m_handlers);
+        std::erase_if(*handlers, [owner](const auto& entry) { return entry.first == owner; });
+        m_handlers = std::move(handlers);
     }
-    std::size_t HandlerCount() const { return m_handlers.size(); }
+    std::size_t HandlerCount() const { return m_handlers->size(); }
 
-    // A message from the server.
-    void Deliver(const std::vector<std::uint8_t>& message)
+    // A message from the server, as the server manager hands it on: over the handlers as
+    // they were, so that one may detach itself, and without a copy.
+    void Deliver(std::span<const std::uint8_t> message)
     {
         auto handlers = m_handlers;
-        for (const auto& [owner, handler] : handlers) {
+        for (const auto& [owner, handler] : *handlers) {
             handler(message[0], message);
         }
     }
+    void Deliver(const std::vector<std::uint8_t>& message) { Deliver(std::span<const std::uint8_t>(message)); }
 
     std::vector<std::vector<std::uint8_t>> Sent() const
     {
@@ -136,6 +155,9 @@ public:
     // The second copies sent (SendCopy), in order; under the lock like the sent messages.
     std::vector<std::vector<std::uint8_t>> copies;
     std::atomic<bool> failWorkerSends{false};
+    // False: sent messages are only counted, not kept (keeping them allocates).
+    bool keepSent = true;
+    std::atomic<int> sentCount{0};
 
 private:
     void Keep(std::vector<std::uint8_t> message)
@@ -149,7 +171,8 @@ private:
         m_changed.notify_all();
     }
 
-    std::vector<std::pair<const void*, MessageHandler>> m_handlers;
+    using Handlers = std::vector<std::pair<const void*, MessageHandler>>;
+    std::shared_ptr<const Handlers> m_handlers = std::make_shared<const Handlers>();
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::vector<std::uint8_t>> m_sent;

@@ -58,7 +58,8 @@ TEST_F(RealCoreGame, GambattesPaddedRowsReachTheDisplayUnsheared)
     ASSERT_GT(static_cast<std::size_t>(screen.DataPitch), row) << "gambatte pads its rows";
     ASSERT_EQ(Texture().Width(), screen.Width);
     ASSERT_EQ(Texture().Height(), screen.Height);
-    ASSERT_EQ(lastFrame.size(), static_cast<std::size_t>(screen.Height) * static_cast<std::size_t>(screen.DataPitch));
+    // The core's own buffer, its last row ending at its last pixel.
+    ASSERT_EQ(lastFrame.size(), static_cast<std::size_t>(screen.Height - 1) * static_cast<std::size_t>(screen.DataPitch) + row);
 
     // The picture is columns of the four shades, the same on every row: the last row's
     // pixels are where the core put them, and match the first row's.

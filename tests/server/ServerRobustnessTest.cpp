@@ -9,6 +9,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +56,37 @@ public:
 private:
     int m_fd;
     sockaddr_in m_server{};
+};
+
+// The first processor this test may run on.
+int OneCpu()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            return cpu;
+        }
+    }
+    return 0;
+}
+
+// A player of a two-player room that sends its input at 60 steps a second from a step
+// a little ahead of the room's clock, and what came back to it.
+struct HonestPlayer {
+    std::unique_ptr<TestClient> client;
+    std::int32_t firstStep = 0;
+    std::uint8_t slot = 0;
+    int sent = 0;
+    int relayed = 0;
+    int refusedAsOld = 0;
+
+    void SendNext()
+    {
+        client->Send(InputSync{{}, {firstStep + sent, slot, std::uint16_t(sent)}});
+        ++sent;
+    }
 };
 
 ProcessResult RunServer(const std::vector<std::string>& arguments)
@@ -251,4 +283,82 @@ TEST(ServerProgram, SigintStopsItCleanlyToo)
     ::kill(server.Pid(), SIGINT);
     EXPECT_FALSE(server.WaitForLine("counters:", std::chrono::seconds(60)).empty()) << server.Output();
     EXPECT_NE(server.Output().find("stopping"), std::string::npos);
+}
+
+// A server that falls behind (here held to one core and stopped for 3 s while its
+// clients go on sending) takes the backlog at once when it catches up: at the rate it
+// comes in, that would be a flood, but counted by when it was sent it is not.
+TEST(ServerUnderLoad, AServerHeldToOneCoreThatFallsBehindDisconnectsNoHonestClient)
+{
+    // A rate just over the players' 60 a second, so that a backlog of more than 2 s
+    // counted as it is handled would be over it.
+    ServerProcess server({{"--message-rate", "70"}}, OneCpu());
+    constexpr int ROOMS = 8;
+    std::vector<HonestPlayer> players(2 * ROOMS);
+    for (int room = 0; room < ROOMS; ++room) {
+        HonestPlayer& first = players[std::size_t(2 * room)];
+        HonestPlayer& second = players[std::size_t(2 * room + 1)];
+        for (HonestPlayer* player : {&first, &second}) {
+            player->client = std::make_unique<EnetTestClient>(server.UdpPort());
+            player->client->Introduce(std::string("Player") + char('A' + (player - players.data())));
+        }
+        JoinRoomSuccess joined = first.client->CreateRoom();
+        second.client->JoinRoom(joined.roomID);
+        first.client->TakeSlot(0);
+        second.client->SkipTo<SpectatorToPlayer>();
+        second.client->TakeSlot(1);
+        first.client->SkipTo<SpectatorToPlayer>();
+        second.slot = 1;
+        for (HonestPlayer* player : {&first, &second}) {
+            player->client->ExpectNothingPending();
+            player->firstStep = RoomStep(joined) + 4;
+        }
+    }
+    auto play = [&](std::chrono::milliseconds time) {
+        auto next = std::chrono::steady_clock::now();
+        for (auto end = next + time; next < end; next += std::chrono::microseconds(1'000'000 / 60)) {
+            std::this_thread::sleep_until(next);
+            for (HonestPlayer& player : players) {
+                player.SendNext();
+            }
+        }
+    };
+    play(std::chrono::milliseconds(1000));
+    {
+        ASSERT_EQ(::kill(server.Pid(), SIGSTOP), 0);
+        // Let go whatever the test's outcome.
+        std::shared_ptr<void> resume(nullptr, [&](void*) { ::kill(server.Pid(), SIGCONT); });
+        play(std::chrono::milliseconds(3000));
+    }
+    play(std::chrono::milliseconds(1000));
+
+    // Everything the server sent a player before it answered a room-list query now; once
+    // every player's query is answered, the server has handled all their input.
+    auto takeMessages = [](HonestPlayer& player, std::size_t i) {
+        player.client->SendBare(ID::QueryRoomList);
+        for (;;) {
+            AnyMessage message = player.client->Next();
+            if (auto* input = std::get_if<InputSync>(&message)) {
+                EXPECT_NE(input->input.slot, player.slot);
+                ++player.relayed;
+            } else if (IdOf(message) == ID::ErrorGameOldData) {
+                ++player.refusedAsOld;
+            } else {
+                ASSERT_EQ(IdOf(message), ID::RoomDefinition) << "player " << i;
+                return;
+            }
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            takeMessages(players[i], i);
+        }
+    }
+    // Each input reached the other player, or came back refused as too old to be of use
+    // (what waited longer than the server keeps input for): nothing is lost.
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        EXPECT_EQ(players[i].relayed + players[i ^ 1].refusedAsOld, players[i ^ 1].sent) << "player " << i;
+        EXPECT_GT(players[i].relayed, 60) << "player " << i << ": the second after the server caught up";
+    }
+    EXPECT_EQ(server.Output().find("over the rate"), std::string::npos) << server.Output();
 }

@@ -2,8 +2,9 @@
 
 namespace KestrelTest {
 
-// A binary that links the counting allocator has every allocation of operator new
-// counted; AllocationCount says how many there were so far.
+// A binary that links the counting allocator has every allocation counted, on every
+// thread: each form of operator new and the C allocator's (malloc, calloc, realloc,
+// aligned_alloc, posix_memalign); AllocationCount says how many there were so far.
 long AllocationCount();
 
 // How many allocations `work` makes.

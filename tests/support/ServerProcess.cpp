@@ -7,16 +7,23 @@ namespace KestrelTest {
 
 namespace {
 
+constexpr const char* TASKSET_PROGRAM = "/usr/bin/taskset";
 // Sanitizer builds start slowly on a busy machine.
 constexpr auto START_TIMEOUT = std::chrono::seconds(60);
 
 } // namespace
 
-ServerProcess::ServerProcess(Options options)
+ServerProcess::ServerProcess(Options options, std::optional<int> cpu)
 {
     std::vector<std::string> arguments = {"--bind", "127.0.0.1", "--udp-port", "0", "--ws-port", "0"};
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
-    m_process = std::make_unique<ChildProcess>(KESTREL_SERVER_PROGRAM, arguments);
+    std::string program = KESTREL_SERVER_PROGRAM;
+    if (cpu) {
+        // taskset runs the server in its own process, so the pid stays the server's.
+        arguments.insert(arguments.begin(), {"-c", std::to_string(*cpu), program});
+        program = TASKSET_PROGRAM;
+    }
+    m_process = std::make_unique<ChildProcess>(program, arguments);
     std::string line = m_process->WaitForLine("kestrel-server: listening on udp ", START_TIMEOUT);
     unsigned udp = 0;
     unsigned ws = 0;
@@ -46,6 +53,11 @@ std::uint16_t ServerProcess::WebSocketPort() const
 void ServerProcess::Stop()
 {
     m_process->Stop();
+}
+
+pid_t ServerProcess::Pid() const
+{
+    return m_process->Pid();
 }
 
 std::string ServerProcess::Output() const

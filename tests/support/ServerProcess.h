@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ public:
         std::vector<std::string> extraArguments;
     };
 
-    explicit ServerProcess(Options options = {}); // waits until the server listens
+    // Waits until the server listens. With `cpu`, every thread of the server is held to
+    // that one processor (by taskset).
+    explicit ServerProcess(Options options = {}, std::optional<int> cpu = std::nullopt);
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess(); // SIGTERM, then waits
@@ -26,6 +29,7 @@ public:
     std::uint16_t WebSocketPort() const;
     void Stop();                // SIGTERM and wait: for tests of a server that goes away
     std::string Output() const; // what it printed so far
+    pid_t Pid() const;          // for signals: SIGSTOP holds it back as an overloaded server falls behind
     // The first line it printed that holds `text`, waiting for it; empty after the timeout.
     std::string WaitForLine(const std::string& text, std::chrono::seconds timeout) const;
 

@@ -94,6 +94,39 @@ TEST_F(Renderer, AByteTextureAtScaleOneReproducesItsTexelsExactly)
     EXPECT_EQ(Gl().TakeErrorCount(), 0);
 }
 
+TEST_F(Renderer, PaddedRowsAreReadWhereTheyStart)
+{
+    const std::size_t row = WIDTH * 4;
+    std::vector<std::uint8_t> tight = BgraPattern();
+    Oak::Image& image = ShowTexture(nullptr);
+    auto mismatchesShown = [&](std::shared_ptr<Oak::Texture> texture) {
+        image.SetTexture(std::move(texture));
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> rgb = CaptureFrame(width, height);
+        EXPECT_EQ(width, WIDTH);
+        return Mismatches(rgb, [](int x, int y) { return std::array{Channel(x, y, 0), Channel(x, y, 1), Channel(x, y, 2)}; });
+    };
+    // Padding of whole texels, and a stride that is no whole number of them.
+    for (std::size_t stride : {row + 12, row + 3}) {
+        SCOPED_TRACE(stride);
+        std::vector<std::uint8_t> padded(stride * (HEIGHT - 1) + row, 0xEE);
+        for (std::size_t y = 0; y < HEIGHT; ++y) {
+            std::copy_n(tight.begin() + std::ptrdiff_t(y * row), row, padded.begin() + std::ptrdiff_t(y * stride));
+        }
+        std::shared_ptr<Oak::Texture> texture = Gl().CreateTexture(WIDTH, HEIGHT, Oak::TextureFormat::BGRA32, true);
+        EXPECT_FALSE(texture->UploadRows(std::span(padded).first(padded.size() - 1), stride)) << "one byte short";
+        EXPECT_FALSE(texture->UploadRows(padded, row - 1)) << "rows that overlap";
+        ASSERT_TRUE(texture->UploadRows(padded, stride));
+        EXPECT_EQ(mismatchesShown(texture), 0);
+    }
+    // The next upload of tight rows is read as tight.
+    std::shared_ptr<Oak::Texture> texture = Gl().CreateTexture(WIDTH, HEIGHT, Oak::TextureFormat::BGRA32, true);
+    ASSERT_TRUE(texture->Upload(tight));
+    EXPECT_EQ(mismatchesShown(texture), 0);
+    EXPECT_EQ(Gl().TakeErrorCount(), 0);
+}
+
 TEST_F(Renderer, A565TextureAtScaleOneReproducesItsTexelsExactly)
 {
     std::vector<std::uint8_t> texels;

@@ -1,5 +1,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Theme.h"
+#include "input/OakTouchInputGroup.h"
 #include "libretro/Display.h"
 #include "scenes/ErrorMessageDialogScene.h"
 #include "scenes/GameScene.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -99,5 +101,27 @@ TEST_F(OverlayOnScreen, TheSettingsOverTheGameSwitchTheShaderAtOnce)
     int height = 0;
     std::vector<std::uint8_t> rgb = CaptureFrame(width, height);
     EXPECT_GT(CountNear(rgb, Oak::Theme::Current().accent, 100, 100, 1180, 700), 200) << "the list's value and the focus ring";
+    EXPECT_EQ(Gl().TakeErrorCount(), 0);
+}
+
+TEST_F(OverlayOnScreen, TheTouchControlsShowOverThePictureAndTheControlsPageOverThem)
+{
+    Oak::GameObject* touch = engine->Scenes().GetSceneByName(GameScene::NAME)->Find("TouchCanvas");
+    ASSERT_NE(touch, nullptr);
+    touch->GetComponentInChildren<OakTouchInputGroup>()->ResetInactiveTimer();
+    RunFrames(40);
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> shown = CaptureFrame(width, height);
+    // The used buttons' accent rings at the lower right.
+    EXPECT_GT(CountNear(shown, Oak::Theme::Current().accent, 760, 420, 1280, 720, 40), 100);
+    std::filesystem::copy_file(ArtifactFolder() / "TheTouchControlsShowOverThePictureAndTheControlsPageOverThem.png",
+                               ArtifactFolder() / "TouchControlsOverTheDemo.png", std::filesystem::copy_options::overwrite_existing);
+
+    GameFlowManager::Instance()->TriggerPopupMenu(static_cast<std::int32_t>(TriggeredMenuType::RemapControls));
+    RunFrames(30);
+    ASSERT_TRUE(engine->Scenes().IsLoaded(SettingsScreenScene::NAME));
+    std::vector<std::uint8_t> page = CaptureFrame(width, height);
+    EXPECT_GT(CountNear(page, Oak::Theme::Current().accent, 100, 100, 1180, 700), 200) << "the bound keys and the focus ring";
     EXPECT_EQ(Gl().TakeErrorCount(), 0);
 }
