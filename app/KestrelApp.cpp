@@ -1,6 +1,7 @@
 #include "app/KestrelApp.h"
 
 #include "app/DemoStarter.h"
+#include "app/ScreenshotKey.h"
 #include "catalogue/DemoCatalogue.h"
 #include "catalogue/RomManager.h"
 #include "engine/AppFolders.h"
@@ -17,12 +18,14 @@
 #include "libretro/CoreError.h"
 #include "libretro/CoreLocator.h"
 #include "libretro/Native.h"
+#include "net/LocalServer.h"
 #include "net/ServerList.h"
 #include "net/ServerPing.h"
 #include "netplay/ReplayPlayer.h"
 #include "netplay/ReplayReader.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/ReplayScene.h"
+#include "scenes/RomLocatorScene.h"
 #include "scenes/SceneRegistry.h"
 
 #include <atomic>
@@ -125,19 +128,18 @@ std::filesystem::path FindDemoCore()
 }
 
 // The demo core plays the demo catalogue's games, which are written into the data folder.
-void PrepareDemo(const GameSource& source, Oak::SceneManager& scenes)
+// Returns the game that a run without a window plays at once, there being nobody to pick one.
+std::pair<std::string, std::filesystem::path> PrepareDemo(const GameSource& source, Oak::SceneManager& scenes)
 {
     std::filesystem::path core = FindDemoCore();
     std::filesystem::path folder = DemoCatalogue::WriteArchives(Oak::Application::PersistentDataPath());
     RomManager::Instance().SetCatalogueSource(&DemoCatalogue::PopulateRomList);
     Libretro::CoreLocator::SetCommandLineCore(core);
     OakUtils::Log("The demo core plays the demo games in " + folder.string() + " (" + source.reason + ")");
+    // The data folder is under a hidden folder, which the locator does not show.
+    scenes.Register(RomLocatorScene::NAME, [folder](Oak::Scene& scene) { RomLocatorScene::Build(scene, {folder.string()}); });
     std::string romName(DemoCatalogue::Games().front().romName);
-    std::filesystem::path rom = folder / (romName + ".zip");
-    scenes.Register(LoaderScene::NAME, [romName, rom](Oak::Scene& scene) {
-        LoaderScene::Build(scene);
-        scene.CreateGameObject("DemoStarter").AddComponent<DemoStarter>(romName, rom);
-    });
+    return {romName, folder / (romName + ".zip")};
 }
 
 // The core a recording plays with: the one asked for, else the demo core or the arcade
@@ -199,7 +201,7 @@ int PlayReplay(const LaunchOptions& options)
 
 } // namespace
 
-int KestrelApp::Run(const LaunchOptions& options)
+int KestrelApp::Run(const LaunchOptions& options, LoaderExtras extras)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
     if (options.replayFile) {
@@ -229,12 +231,30 @@ int KestrelApp::Run(const LaunchOptions& options)
     engineOptions.paced = !options.fast;
     Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>(), engineOptions);
     SceneRegistry::RegisterAll(engine.Scenes());
+    std::optional<std::pair<std::string, std::filesystem::path>> autoPlay;
     if (source.demo) {
-        PrepareDemo(source, engine.Scenes());
+        auto game = PrepareDemo(source, engine.Scenes());
+        if (options.headless) {
+            autoPlay = game;
+        }
     }
+    engine.Scenes().Register(LoaderScene::NAME, [headless = options.headless, autoPlay, extras](Oak::Scene& scene) {
+        LoaderScene::Build(scene);
+        if (!headless) {
+            scene.CreateGameObject("ScreenshotKey").AddComponent<ScreenshotKey>();
+        }
+        if (autoPlay) {
+            scene.CreateGameObject("DemoStarter").AddComponent<DemoStarter>(autoPlay->first, autoPlay->second);
+        }
+        if (extras) {
+            extras(scene);
+        }
+    });
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
 
     std::int64_t frames = RunUntilStopped(engine, options.frames);
+    // A server this run started goes with it.
+    Kestrel::LocalServer::Instance().Stop();
 
     std::printf("kestrel %s: %lld frames in %.2f s (%s); scenes: %s\n", std::string(Oak::Application::Version()).c_str(),
                 static_cast<long long>(frames), Oak::Time::RealtimeSinceStartup(), engine.GetBackend().Name(),

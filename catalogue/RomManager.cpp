@@ -43,12 +43,17 @@ std::int32_t RomManager::RescanFolder(const std::string& folder)
     if (folder == m_lastScannedFolder) {
         return FoundCount();
     }
-    if (m_romList.GetSupportedRomCount() <= 0) {
-        m_catalogueSource(m_romList);
-    }
+    LoadCatalogue();
     ReplaceFoundRoms(SortSupportedArchives(folder));
     m_lastScannedFolder = folder;
     return FoundCount();
+}
+
+void RomManager::LoadCatalogue()
+{
+    if (m_romList.GetSupportedRomCount() <= 0) {
+        m_catalogueSource(m_romList);
+    }
 }
 
 std::int32_t RomManager::GetFoundRomCount()

@@ -21,6 +21,8 @@ public:
 
     // The process's manager, made on first use with the desktop's file explorer.
     static RomManager& Instance();
+    // Puts a manager of its own in place (a test's); null goes back to the default.
+    static void SetInstance(std::unique_ptr<RomManager> manager) { _instance = std::move(manager); }
 
     // Fills an empty catalogue and finalizes it.
     using CatalogueSource = void (*)(RomList&);
@@ -43,8 +45,10 @@ public:
     std::int32_t RescanFolder(const std::string& folder);
     // RescanFolder of the ROM folder.
     std::int32_t GetFoundRomCount();
-    // 0 until the first scan has filled the catalogue.
+    // 0 until the first scan or LoadCatalogue has filled the catalogue.
     std::int32_t GetSupportedRomCount() const { return m_romList.GetSupportedRomCount(); }
+    // Fills the catalogue when it is empty, without a scan.
+    void LoadCatalogue();
 
     const FoundRoms& GetFoundRoms() const { return m_foundRoms; }
     // The archive of a found set; throws std::out_of_range for a set that was not found.

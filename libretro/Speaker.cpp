@@ -80,6 +80,7 @@ void Speaker::ReceiveAudioSamples(std::span<const AudioSample> samples)
         samples = samples.last(m_bufferSize - 1);
     }
     Append(samples);
+    m_totalQueued += static_cast<std::int64_t>(samples.size());
 }
 
 void Speaker::Append(std::span<const AudioSample> samples)

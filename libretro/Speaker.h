@@ -37,6 +37,8 @@ public:
     bool OnAudioFilterRead(std::span<float> data, int channels) override;
 
     std::int32_t QueuedSamples() const;
+    // Main thread: every sample queued since the speaker began, heard or dropped since.
+    std::int64_t TotalQueuedSamples() const { return m_totalQueued; }
     // Deliveries that found the queue too full and emptied it.
     std::int64_t Overflows() const { return m_overflows.load(); }
 
@@ -56,6 +58,7 @@ private:
     // Written on the main thread, read on both.
     std::atomic<bool> m_muteAudio{false};
     std::atomic<std::int64_t> m_overflows{0};
+    std::int64_t m_totalQueued = 0;
 };
 
 } // namespace Libretro

@@ -4,7 +4,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/UiBuilder.h"
+#include "libretro/Speaker.h"
+#include "netplay/EmulatorCore.h"
 #include "ui/InGameMenu.h"
+#include "ui/LeaveGameButton.h"
 #include "ui/SlotPositionTracker.h"
 
 #include <string>
@@ -28,6 +31,17 @@ Oak::Button& AddRow(Oak::GameObject& panel, int row, const char* name, const cha
     rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 1.0f};
     rect.anchoredPosition = {0.0f, -(theme.spacing * 2 + TITLE_HEIGHT + static_cast<float>(row) * (theme.controlHeight + theme.spacing))};
     return button;
+}
+
+// The game the scene plays, if it has one.
+EmulatorCore* FindGame(Oak::Scene& scene)
+{
+    for (std::size_t i = 0; i < scene.RootCount(); ++i) {
+        if (auto* game = scene.GetRoot(i).GetComponent<EmulatorCore>()) {
+            return game;
+        }
+    }
+    return nullptr;
 }
 
 // The slot strip along the bottom edge, one button per slot of a full room.
@@ -62,7 +76,9 @@ void InGameOverlay::Build(Oak::Scene& scene)
 {
     const Oak::Theme& theme = Oak::Theme::Current();
     Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "InGameCanvas");
-    float height = theme.spacing * 3 + TITLE_HEIGHT + BUTTON_COUNT * (theme.controlHeight + theme.spacing);
+    EmulatorCore* game = FindGame(scene);
+    const int rows = BUTTON_COUNT + (game ? 1 : 0);
+    float height = theme.spacing * 3 + TITLE_HEIGHT + static_cast<float>(rows) * (theme.controlHeight + theme.spacing);
     Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(canvas, "InGameMenu", {BUTTON_WIDTH + 4 * theme.spacing, height});
 
     Oak::Text& title = Oak::UiBuilder::CreateText(panel, "Title", "Paused", theme.headingSize, {BUTTON_WIDTH, TITLE_HEIGHT}, true);
@@ -80,6 +96,11 @@ void InGameOverlay::Build(Oak::Scene& scene)
     Oak::Button& nextSlot = AddRow(panel, 1, "NextSlot", "Next free slot");
     Oak::Button& settings = AddRow(panel, 2, "Settings", "Settings");
     Oak::Button& remap = AddRow(panel, 3, "Controls", "Controls");
+    if (game) {
+        Oak::Button& leave = AddRow(panel, BUTTON_COUNT, "Leave", "Back to the menu");
+        auto& leaving = leave.GetGameObject().AddComponent<LeaveGameButton>(*game, game->GetGameObject().GetComponentInChildren<Libretro::Speaker>());
+        leave.OnClick().Add([&leaving] { leaving.Leave(); });
+    }
 
     AddSlotStrip(canvas);
     auto& menu = canvas.AddComponent<InGameMenu>();

@@ -1,6 +1,7 @@
 #include "shell/GameFlowManager.h"
 
 #include "engine/Engine.h"
+#include "engine/OakUtils.h"
 #include "engine/Time.h"
 #include "shell/KestrelLoader.h"
 
@@ -81,6 +82,7 @@ void GameFlowManager::LateUpdate()
     }
     UnloadScreenAndPopups();
     if (std::string_view next = SceneOf(m_nextState); !next.empty()) {
+        OakUtils::Log("Showing the screen \"" + std::string(next) + "\"");
         Oak::Engine::Current().Scenes().LoadSceneAsync(std::string(next), Oak::LoadSceneMode::Additive);
     }
     m_currentState = m_nextState;

@@ -138,9 +138,9 @@ TEST(KestrelProgram, WithAnArcadeCoreAndRomSetsItPlaysNoDemoUnlessAskedTo)
     std::vector<std::string> arguments = {"--headless", "--frames", "30", "--data-dir", data.Path().string(), "--core", KESTREL_DEMO_CORE_FILE};
     auto arcade = RunProgram(KESTREL_PROGRAM, arguments);
     EXPECT_EQ(arcade.status, 0) << arcade.err;
-    EXPECT_NE(arcade.out.find("scenes: Loader, Boot\n"), std::string::npos) << arcade.out;
+    EXPECT_NE(arcade.out.find("scenes: Loader, Boot, ServerConnect\n"), std::string::npos) << "the connection screen is next: " << arcade.out;
     EXPECT_EQ(arcade.err.find("The demo core plays"), std::string::npos) << arcade.err;
-    EXPECT_NE(arcade.err.find("\"ServerConnect\" cannot be loaded"), std::string::npos) << "the connection screen is next";
+    EXPECT_NE(arcade.err.find("Showing the screen \"ServerConnect\""), std::string::npos) << arcade.err;
 
     arguments.push_back("--demo");
     auto demo = RunProgram(KESTREL_PROGRAM, arguments);
@@ -149,6 +149,14 @@ TEST(KestrelProgram, WithAnArcadeCoreAndRomSetsItPlaysNoDemoUnlessAskedTo)
     EXPECT_NE(demo.err.find("The demo core plays the demo games in " + (data.Path() / "demo-roms").string() + " (asked for with --demo)"),
               std::string::npos)
         << demo.err;
+}
+
+TEST(KestrelProgram, WithAnArcadeCoreAndNoRomSetTheFirstStartGoesToTheRomLocator)
+{
+    KestrelTest::TempFolder data;
+    auto result = RunProgram(KESTREL_PROGRAM, {"--headless", "--frames", "10", "--data-dir", data.Path().string(), "--core", KESTREL_DEMO_CORE_FILE});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("scenes: Loader, Boot, RomLocator\n"), std::string::npos) << result.out;
 }
 
 TEST(KestrelProgram, ACoreAskedForThatIsNotThereIsAnErrorThatNamesTheFile)

@@ -76,6 +76,7 @@ TEST_F(SpeakerTest, ABlockIsFilledWholeOrLeftUntouched)
     Deliver(89);
     EXPECT_TRUE(speaker->OnAudioFilterRead(block, 2));
     EXPECT_EQ(speaker->QueuedSamples(), 88);
+    EXPECT_EQ(speaker->TotalQueuedSamples(), 600) << "what the device took still counts";
 }
 
 TEST_F(SpeakerTest, SamplesBecomeFloatsForOneOrMoreChannels)
@@ -105,6 +106,7 @@ TEST_F(SpeakerTest, MuteDropsDeliveriesAndLeavesBlocksButKeepsWhatWasQueued)
     host.RunFrames(1);
     Deliver(300);
     EXPECT_EQ(speaker->QueuedSamples(), 300);
+    EXPECT_EQ(speaker->TotalQueuedSamples(), 300) << "a muted delivery is not queued";
     std::vector<float> block(256 * 2, 5.0f);
     EXPECT_FALSE(speaker->OnAudioFilterRead(block, 2));
     EXPECT_EQ(block[0], 5.0f);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tests/support/ChildProcess.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KestrelTest {
+
+// The kestrel program in a window of a private display, driven with real X input
+// (xdotool) and looked at through its own screenshots (F12).
+class ScreenJourney {
+public:
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        // R, G, B per pixel, rows from the top.
+        std::vector<std::uint8_t> rgb;
+
+        std::uint32_t At(int x, int y) const;
+        // How many different colours the region holds.
+        std::size_t Colours(int x, int y, int width, int height) const;
+    };
+
+    // `display` is the DISPLAY the program runs on; `artifacts` where the screenshots stay.
+    ScreenJourney(std::string display, std::filesystem::path artifacts, const std::string& program, const std::vector<std::string>& arguments);
+
+    // Waits for a log line holding `text`; the line, or empty after the timeout.
+    std::string WaitFor(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(20));
+    void Click(int x, int y);
+    void Key(const std::string& key);
+    // In a game: opens the in-game menu with Escape and clicks its last button ("Back to
+    // the menu"). The open menu's screenshot, saved as `menuShot`.
+    Picture LeaveTheGame(const std::string& menuShot);
+    // Saves a screenshot under `name` in the artifacts and reads it back.
+    Picture Screenshot(const std::string& name);
+    std::string Output() const { return m_process->Output(); }
+    ChildProcess& Process() { return *m_process; }
+    // What xdotool printed for a window search by name; empty when none matched.
+    std::string FindWindow(const std::string& name) const;
+
+private:
+    std::string Xdotool(const std::vector<std::string>& arguments) const;
+
+    std::string m_display;
+    std::filesystem::path m_artifacts;
+    std::unique_ptr<ChildProcess> m_process;
+    // How far the output has been searched.
+    std::size_t m_seen = 0;
+};
+
+// Whether two colours are within `tolerance` on each channel.
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 12);
+std::uint32_t Rgb(float r, float g, float b);
+
+} // namespace KestrelTest

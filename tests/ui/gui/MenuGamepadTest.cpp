@@ -1,0 +1,91 @@
+#include "catalogue/DemoCatalogue.h"
+#include "catalogue/RomManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "net/ServerManager.h"
+#include "scenes/MenuScene.h"
+#include "shell/EventManager.h"
+#include "shell/GameFlowManager.h"
+#include "tests/support/SdlFixture.h"
+#include "ui/MenuGameEntry.h"
+#include "ui/MenuGameEntryList.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The menu in a 1280x720 window, played with a virtual gamepad.
+class MenuWithAGamepad : public KestrelTest::SdlFixture {
+protected:
+    MenuWithAGamepad() : SdlFixture(1280, 720)
+    {
+        RomManager::SetInstance(std::make_unique<RomManager>(std::make_shared<Oak::FileExplorer>()));
+        RomManager::Instance().SetCatalogueSource(&DemoCatalogue::PopulateRomList);
+        RomManager::Instance().SetRomPath(DemoCatalogue::WriteArchives(data.Path()).string());
+        engine->Scenes().Register("Boot", [](Oak::Scene& scene) {
+            Oak::GameObject& root = scene.CreateGameObject("Boot");
+            root.CreateChild("GameFlowManager").AddComponent<GameFlowManager>();
+            root.CreateChild("EventManager").AddComponent<EventManager>();
+            root.CreateChild("ServerManager").AddComponent<ServerManager>();
+        });
+        engine->Scenes().Register(MenuScene::NAME, &MenuScene::Build);
+        engine->Scenes().LoadSceneAsync("Boot");
+        RunFrames(1);
+        ServerManager::Instance()->SetOfflineMode();
+        engine->Scenes().LoadSceneAsync(MenuScene::NAME, Oak::LoadSceneMode::Additive);
+        RunFrames(30);
+        int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        pad = SDL_JoystickGetDeviceInstanceID(index);
+        RunFrames(5);
+    }
+    ~MenuWithAGamepad() override { RomManager::SetInstance(nullptr); }
+
+    void Tap(SDL_GameControllerButton button)
+    {
+        SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(pad), button, 1);
+        RunFrames(3);
+        SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(pad), button, 0);
+        RunFrames(3);
+    }
+
+    MenuGameEntryList& List()
+    {
+        return *engine->Scenes().GetSceneByName(MenuScene::NAME)->GetRoot(0).GetComponentInChildren<MenuGameEntryList>();
+    }
+
+    SDL_JoystickID pad = -1;
+};
+
+} // namespace
+
+TEST_F(MenuWithAGamepad, TheFocusStartsOnTheFirstCardMovesWithThePadAndTheFaceButtonStartsTheGame)
+{
+    std::vector<MenuGameEntry*> entries = List().Entries();
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(Oak::EventSystem::Current().GetSelected(), entries[0]->GetButton()) << "the first card has the focus";
+    Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(Oak::EventSystem::Current().GetSelected(), entries[1]->GetButton());
+    Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(Oak::EventSystem::Current().GetSelected(), entries[4]->GetButton()) << "down to the second row's only card";
+
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> frame = CaptureFrame(width, height);
+    // The focus ring, in the accent colour, just outside the fifth card's left edge.
+    bool ringSeen = false;
+    for (int y = 400; y < 640 && !ringSeen; ++y) {
+        for (int x = 262; x < 276 && !ringSeen; ++x) {
+            const std::uint8_t* pixel = &frame[(static_cast<std::size_t>(y) * width + x) * 3];
+            ringSeen = pixel[0] > 230 && pixel[1] > 140 && pixel[1] < 190 && pixel[2] < 80;
+        }
+    }
+    EXPECT_TRUE(ringSeen) << "the focused card shows its ring";
+
+    Tap(SDL_CONTROLLER_BUTTON_A);
+    std::optional<PendingGameInformation> game = GameFlowManager::Instance()->ConsumePendingGameData();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->m_romName, "starsweep");
+    EXPECT_EQ(GameFlowManager::Instance()->NextFlowState(), FlowState::Game);
+}
