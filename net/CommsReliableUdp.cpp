@@ -3,6 +3,7 @@
 #include "engine/OakUtils.h"
 #include "net/EnetTuning.h"
 #include "net/ID.h"
+#include "net/WireSize.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,6 +41,11 @@ CommsReliableUdp::CommsReliableUdp(std::string ip, std::uint16_t port)
 {
     if (InitializeEnet()) {
         m_netClient = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+    }
+    if (m_netClient) {
+        // ENet's defaults of 32 MiB would let a server make the client hold that much.
+        m_netClient->maximumPacketSize = WireSize::MAX_SERVER_MESSAGE;
+        m_netClient->maximumWaitingData = WireSize::MAX_SERVER_MESSAGE;
     }
     if (!m_netClient) {
         OakUtils::LogError("Cannot open a reliable-UDP socket");
@@ -155,6 +161,7 @@ void CommsReliableUdp::ServiceHost()
             ReportClose();
             break;
         case ENET_EVENT_TYPE_RECEIVE:
+            m_refusedSince.reset();
             if (event.packet->dataLength > 0) {
                 const std::uint8_t* data = event.packet->data;
                 m_pending.push_back({Event::Kind::Message, std::vector<std::uint8_t>(data, data + event.packet->dataLength)});
@@ -165,11 +172,25 @@ void CommsReliableUdp::ServiceHost()
             break;
         }
     }
-    // The system refused the datagrams: nothing listens on the server's port.
     if (result < 0 && m_peer && m_peer->state != ENET_PEER_STATE_DISCONNECTED) {
-        enet_peer_reset(m_peer);
-        ReportClose();
+        Refused();
     }
+}
+
+void CommsReliableUdp::Refused()
+{
+    // While connecting it means that nothing listens on the server's port: said at once.
+    auto now = std::chrono::steady_clock::now();
+    if (m_peer->state == ENET_PEER_STATE_CONNECTED) {
+        if (!m_refusedSince) {
+            m_refusedSince = now;
+        }
+        if (now - *m_refusedSince < REFUSED_GRACE) {
+            return;
+        }
+    }
+    enet_peer_reset(m_peer);
+    ReportClose();
 }
 
 void CommsReliableUdp::WaitForTraffic() const

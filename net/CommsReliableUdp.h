@@ -4,8 +4,10 @@
 #include "net/EnetCopies.h"
 
 #include <atomic>
+#include <chrono>
 #include <enet/enet.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,10 @@ public:
     static constexpr std::size_t CHANNEL_COUNT = 2;
     // Longest wait of the network thread between two turns of ENet's timers.
     static constexpr int SERVICE_INTERVAL_MS = 10;
+    // Once connected, datagrams the system reports refused end the session only when
+    // that goes on this long with nothing received: one such report can be a moment's
+    // trouble on the way.
+    static constexpr std::chrono::seconds REFUSED_GRACE{3};
 
     CommsReliableUdp(std::string ip, std::uint16_t port);
     ~CommsReliableUdp() override;
@@ -50,6 +56,8 @@ private:
     void NetworkLoop();
     void StartConnection();
     void ServiceHost();
+    // The system refused datagrams to the server (an ICMP error came back).
+    void Refused();
     void WaitForTraffic() const;
     void Shutdown();
     void Send(std::span<const std::uint8_t> message, std::uint8_t channel, enet_uint32 flags);
@@ -74,6 +82,7 @@ private:
     // Network thread only.
     bool m_connectionStarted = false;
     bool m_closeReported = false;
+    std::optional<std::chrono::steady_clock::time_point> m_refusedSince;
     std::vector<Event> m_pending;
     int m_wakeEvent = -1;
     std::thread m_networkThread;

@@ -3,6 +3,7 @@
 #include "net/InputData.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,15 +39,16 @@ public:
     [[nodiscard]] static std::optional<int> Utf8(Source source, int offset, std::size_t length, std::string& output);
 
     // An int count, then that many elements, each read by `read`. The count must leave at
-    // least `minElementSize` bytes per element, so that a false count fails before the
-    // array is allocated.
+    // least `minElementSize` bytes per element and be at most `maxCount`, so that a false
+    // count fails before the array is allocated.
     template <class Element>
     [[nodiscard]] static std::optional<int> CountedArray(Source source, int offset, std::size_t minElementSize,
-        std::optional<int> (*read)(Source, int, Element&), std::vector<Element>& output)
+        std::optional<int> (*read)(Source, int, Element&), std::vector<Element>& output,
+        std::size_t maxCount = std::numeric_limits<std::size_t>::max())
     {
         std::size_t count = 0;
         auto next = Count(source, offset, minElementSize, count);
-        if (!next) {
+        if (!next || count > maxCount) {
             return std::nullopt;
         }
         std::vector<Element> elements(count);

@@ -13,6 +13,7 @@
 #include "shell/EventManager.h"
 #include "shell/LocalSettings.h"
 
+#include <limits>
 #include <optional>
 
 using Kestrel::ClockTicks;
@@ -37,6 +38,9 @@ void ServerManager::Connect(const std::string& url, ServerType type)
     m_url = url;
     m_type = type;
     std::uint64_t generation = ++m_transportGeneration;
+    // Nothing of an earlier connection counts for this one.
+    m_bestPing = std::numeric_limits<float>::max();
+    m_queueOverflowed = false;
     std::unique_ptr<Kestrel::CommsBase> comm = MakeTransport(url, type);
     if (comm) {
         Attach(*comm, generation);
@@ -104,8 +108,9 @@ std::string ServerManager::GetClientName(std::int32_t clientID) const
 
 std::int64_t ServerManager::ServerToLocalTime(std::int64_t serverTimestamp) const
 {
-    // The offset was taken in UTC as well, so no time zone enters either side.
-    return ClockTicks::UNIX_EPOCH + serverTimestamp + m_serverTimeOffset;
+    // The offset was taken in UTC as well, so no time zone enters either side. The
+    // timestamp comes from the server: a false one saturates instead of overflowing.
+    return ClockTicks::Add(ClockTicks::Add(ClockTicks::UNIX_EPOCH, serverTimestamp), m_serverTimeOffset);
 }
 
 void ServerManager::Start()
@@ -154,7 +159,8 @@ void ServerManager::Attach(Kestrel::CommsBase& comm, std::uint64_t generation)
     comm.OnOpen.Attach([this, generation] { m_transportEvents.Push({Kind::Open, generation, {}}); });
     comm.OnClose.Attach([this, generation] { m_transportEvents.Push({Kind::Close, generation, {}}); });
     comm.OnError.Attach([this, generation](const std::string& text) { m_transportEvents.Push({Kind::Error, generation, text}); });
-    comm.OnMessage.Attach([this](std::vector<std::uint8_t> message) { ReceiveMessage(std::move(message)); });
+    comm.OnMessage.Attach(
+        [this, generation](std::vector<std::uint8_t> message) { ReceiveMessage(generation, std::move(message)); });
 }
 
 void ServerManager::CloseTransport()
@@ -214,6 +220,11 @@ void ServerManager::HandleTransportEvents()
             break;
         case TransportEvent::Kind::Error:
             HandleError(event.text);
+            break;
+        case TransportEvent::Kind::Overflow:
+            OakUtils::LogError("The server sent more than can wait to be handled; disconnecting");
+            HandleError(event.text);
+            Disconnect();
             break;
         }
     }
@@ -276,9 +287,13 @@ void ServerManager::DeliverMessages()
 {
     // What arrives while the handlers run waits for the next frame.
     for (std::size_t waiting = m_clientMessageQueue.Size(); waiting > 0 && !m_onConnMessage.Empty(); --waiting) {
-        std::optional<std::vector<std::uint8_t>> message = m_clientMessageQueue.TryPop();
-        if (message && !message->empty()) {
-            Deliver(*message);
+        std::optional<QueuedMessage> message = m_clientMessageQueue.TryPop();
+        if (!message) {
+            break;
+        }
+        m_queuedBytes -= message->bytes.size();
+        if (message->generation == m_transportGeneration && !message->bytes.empty()) {
+            Deliver(message->bytes);
         }
     }
 }
@@ -301,9 +316,15 @@ void ServerManager::Deliver(const std::vector<std::uint8_t>& message)
     }
 }
 
-void ServerManager::ReceiveMessage(std::vector<std::uint8_t> message)
+void ServerManager::ReceiveMessage(std::uint64_t generation, std::vector<std::uint8_t> message)
 {
-    if (message.empty()) {
+    if (message.empty() || generation != m_transportGeneration) {
+        return;
+    }
+    if (!HasRoomFor(message)) {
+        if (!m_queueOverflowed.exchange(true)) {
+            m_transportEvents.Push({TransportEvent::Kind::Overflow, generation, "Too many messages from the server"});
+        }
         return;
     }
     if (message[0] == ID::HeartBeatReply) {
@@ -316,7 +337,13 @@ void ServerManager::ReceiveMessage(std::vector<std::uint8_t> message)
             TimeHeartbeatReply(*reply);
         }
     }
-    m_clientMessageQueue.Push(std::move(message));
+    m_queuedBytes += message.size();
+    m_clientMessageQueue.Push({generation, std::move(message)});
+}
+
+bool ServerManager::HasRoomFor(const std::vector<std::uint8_t>& message) const
+{
+    return m_clientMessageQueue.Size() < MAX_QUEUED_MESSAGES && m_queuedBytes + message.size() <= MAX_QUEUED_BYTES;
 }
 
 bool ServerManager::IsCopyOfTimedReply(const Kestrel::HeartBeatReply& reply) const
@@ -328,7 +355,13 @@ void ServerManager::TimeHeartbeatReply(const Kestrel::HeartBeatReply& reply)
 {
     m_lastTimed = reply;
     std::int64_t now = m_utcNow();
-    float lastPing = static_cast<float>(now - reply.clientTimestamp) / static_cast<float>(ClockTicks::PER_MILLISECOND);
+    std::int64_t roundTrip = ClockTicks::Subtract(now, reply.clientTimestamp);
+    bool fromAServer = reply.serverTimestamp >= 0 && reply.serverTimestamp <= ClockTicks::MAX_TICKS - ClockTicks::UNIX_EPOCH;
+    if (roundTrip < 0 || roundTrip > MAX_ROUND_TRIP_TICKS || !fromAServer) {
+        OakUtils::LogWarning("Dropped a heartbeat reply with impossible timestamps");
+        return;
+    }
+    float lastPing = static_cast<float>(roundTrip) / static_cast<float>(ClockTicks::PER_MILLISECOND);
     m_lastPing = lastPing;
     float average = m_averagePing;
     m_averagePing = average == -1.0f ? lastPing : (average + lastPing) / 2.0f;

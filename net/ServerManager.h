@@ -8,6 +8,7 @@
 #include "net/ServerConfig.h"
 #include "net/ServerState.h"
 #include "net/ServerType.h"
+#include "net/WireSize.h"
 #include "net/messages/HeartBeatReply.h"
 #include "shell/MonoSingleton.h"
 
@@ -42,6 +43,13 @@ public:
     static constexpr int SERVER_CHECK_LIMIT_MS = 1000;
     // The average round trip that a new connection starts from.
     static constexpr float OPENING_AVERAGE_PING = 80.0f;
+    // A heartbeat reply that claims a longer round trip, or one from the future, is not
+    // timed: it cannot be a reply to this client's heartbeat.
+    static constexpr std::int64_t MAX_ROUND_TRIP_TICKS = 60 * Kestrel::ClockTicks::PER_SECOND;
+    // What may wait for a message handler; a server that sends more while none is
+    // attached is disconnected.
+    static constexpr std::size_t MAX_QUEUED_MESSAGES = 10'000;
+    static constexpr std::size_t MAX_QUEUED_BYTES = 2 * Kestrel::WireSize::MAX_SERVER_MESSAGE;
 
     using MessageHandlers = Kestrel::HandlerList<std::uint8_t, std::span<const std::uint8_t>>;
 
@@ -103,10 +111,15 @@ protected:
 
 private:
     struct TransportEvent {
-        enum class Kind { Open, Close, Error } kind;
+        enum class Kind { Open, Close, Error, Overflow } kind;
         // Which Connect made the transport; events of a replaced one are dropped.
         std::uint64_t generation;
         std::string text;
+    };
+    struct QueuedMessage {
+        // Which Connect's transport received it; those of an earlier one are not delivered.
+        std::uint64_t generation;
+        std::vector<std::uint8_t> bytes;
     };
 
     static std::unique_ptr<Kestrel::CommsBase> MakeTransport(const std::string& url, Kestrel::ServerType type);
@@ -124,7 +137,8 @@ private:
     void Deliver(const std::vector<std::uint8_t>& message);
 
     // On the transport's thread.
-    void ReceiveMessage(std::vector<std::uint8_t> message);
+    void ReceiveMessage(std::uint64_t generation, std::vector<std::uint8_t> message);
+    bool HasRoomFor(const std::vector<std::uint8_t>& message) const;
     void TimeHeartbeatReply(const Kestrel::HeartBeatReply& reply);
     bool IsCopyOfTimedReply(const Kestrel::HeartBeatReply& reply) const;
 
@@ -156,14 +170,17 @@ private:
     // Given with the identity; kept, not used.
     std::int32_t m_clientKey = -1;
     std::map<std::int32_t, std::string> m_clientNameMap;
-    Oak::ThreadSafeQueue<std::vector<std::uint8_t>> m_clientMessageQueue;
+    Oak::ThreadSafeQueue<QueuedMessage> m_clientMessageQueue;
+    std::atomic<std::size_t> m_queuedBytes{0};
+    // Set on the transport's thread when the queue is full, once for each Connect.
+    std::atomic<bool> m_queueOverflowed{false};
     Kestrel::ServerState m_serverState = Kestrel::ServerState::Disconnected;
 
     // Guards m_comm against the restore-frame worker's sends while the main thread
     // replaces it.
     mutable std::mutex m_commMutex;
     Oak::ThreadSafeQueue<TransportEvent> m_transportEvents;
-    std::uint64_t m_transportGeneration = 0;
+    std::atomic<std::uint64_t> m_transportGeneration{0};
     std::string m_url;
     Kestrel::ServerType m_type = Kestrel::ServerType::ReliableUdp;
     std::function<std::int64_t()> m_utcNow = &Kestrel::ClockTicks::UtcNow;

@@ -2,6 +2,7 @@
 
 #include "net/WebsocketEvents.h"
 #include "net/WebsocketUrl.h"
+#include "net/WireSize.h"
 
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -26,9 +27,9 @@ public:
     static constexpr bool SECURE = !std::is_same_v<Stream, boost::beast::tcp_stream>;
     // For the TCP connect and the TLS handshake; the WebSocket handshake has Beast's own.
     static constexpr std::chrono::seconds CONNECT_TIMEOUT{30};
-    // Room for launch data with a large saved state and a long input history; Beast's
-    // default of 16 MiB is a little short of what the server may send.
-    static constexpr std::size_t MAX_INCOMING_MESSAGE = 64 * 1024 * 1024;
+    // What the server may send at most: launch data with a large saved state and a long
+    // input history. A larger message ends the connection.
+    static constexpr std::size_t MAX_INCOMING_MESSAGE = WireSize::MAX_SERVER_MESSAGE;
 
     WebsocketConnection(boost::asio::io_context& context, boost::asio::ssl::context& tls, WebsocketUrl url,
                         const WebsocketEvents& events)

@@ -19,6 +19,11 @@ public:
     using Buffer = std::span<std::uint8_t>;
     using Source = Decoder::Source;
 
+    // Every int and string array of the protocol holds one element per player slot, so a
+    // larger count is refused before anything is allocated: a false count of empty
+    // strings would otherwise cost 16 times the message's size.
+    static constexpr std::size_t MAX_SLOTS = 4;
+
     static constexpr int SizeOf(std::uint8_t) { return int(WireSize::BYTE); }
     static constexpr int SizeOf(std::int32_t) { return int(WireSize::INT); }
     static constexpr int SizeOf(std::int64_t) { return int(WireSize::LONG); }
@@ -85,11 +90,11 @@ public:
     }
     static std::optional<int> Read(Source source, int offset, std::vector<std::int32_t>& values)
     {
-        return Decoder::IntArray(source, offset, values);
+        return Decoder::CountedArray(source, offset, WireSize::INT, &Decoder::Int, values, MAX_SLOTS);
     }
     static std::optional<int> Read(Source source, int offset, std::vector<std::string>& values)
     {
-        return Decoder::StringArray(source, offset, values);
+        return Decoder::CountedArray(source, offset, WireSize::STRING_LENGTH, &Decoder::String, values, MAX_SLOTS);
     }
     static std::optional<int> Read(Source source, int offset, std::vector<std::uint8_t>& values)
     {

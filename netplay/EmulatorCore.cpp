@@ -607,6 +607,11 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
         RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::UnableToRollbackToRequiredFrame));
         return;
     }
+    // A replay from a kept older state (a late joiner's) runs steps already recorded
+    // again, with other input: the recording goes on from the state it starts from.
+    if (m_recording && m_recording->IsStarted() && counter < m_recording->NextStep()) {
+        RecordFrom(counter, saved->m_data);
+    }
     std::int32_t from = counter;
     // The state just loaded is the one kept for this step: it stays, and is not saved again.
     RunStep(counter, false, false);

@@ -57,7 +57,17 @@ void Client::SetRoom(Room* room)
 {
     m_room = room;
     m_supplier = false;
+    m_launchDataRequests = 0;
     m_formerSlot = -1;
+}
+
+bool Client::TakeLaunchDataRequest()
+{
+    if (m_launchDataRequests >= LAUNCH_DATA_REQUESTS_PER_JOIN) {
+        return false;
+    }
+    ++m_launchDataRequests;
+    return true;
 }
 
 void Client::GaveUpSlot(int slot, ServerClock::Steady now)

@@ -20,6 +20,9 @@ class Client {
 public:
     // How long a client keeps the right to late input for a slot it has just given up.
     static constexpr std::chrono::seconds FORMER_SLOT_GRACE{2};
+    // The launch data requests a client may make for each room it enters, as many as the
+    // client itself makes before it gives up.
+    static constexpr int LAUNCH_DATA_REQUESTS_PER_JOIN = 5;
 
     Client(ConnectionId connection, std::string origin, bool keyAccepted, const LobbyLimits& limits,
         ServerClock::Steady now);
@@ -60,6 +63,14 @@ public:
     // The client holds saved states of its room's game and can send restore frames.
     bool IsSupplier() const { return m_supplier; }
     void OfferRestoreFrames() { m_supplier = true; }
+    // A client asked for a restore frame may send one message that large, until it has
+    // sent a restore frame or left the room.
+    bool MaySendRestoreFrame() const { return m_maySendRestoreFrame; }
+    void SetMaySendRestoreFrame(bool may) { m_maySendRestoreFrame = may; }
+    // Each answer can be a megabyte: a client gets the launch data a few times for each
+    // room it enters (the client asks again when what it got was unusable). False once
+    // it has had its share.
+    bool TakeLaunchDataRequest();
     // Its game differs from the room's: it supplies nothing until it offers again.
     void WithdrawRestoreFrames() { m_supplier = false; }
 
@@ -82,6 +93,8 @@ private:
     std::optional<std::pair<std::int64_t, std::int32_t>> m_lastHeartbeat;
     Room* m_room = nullptr;
     bool m_supplier = false;
+    bool m_maySendRestoreFrame = false;
+    int m_launchDataRequests = 0;
     int m_formerSlot = -1;
     ServerClock::Steady m_gaveUpAt{};
 };

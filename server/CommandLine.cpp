@@ -76,9 +76,15 @@ const std::map<std::string, Setter>& Options()
         {"--key", File(&Settings::keyFile)},
         {"--max-clients",
             Whole(1, EnetListener::MAX_PEERS, [](Settings& s, long long n) { s.limits.maxClients = int(n); })},
-        {"--max-rooms", Whole(1, 100'000, [](Settings& s, long long n) { s.limits.maxRooms = int(n); })},
+        {"--max-connections-per-address", Whole(1, EnetListener::MAX_PEERS, [](Settings& s, long long n) {
+             s.maxConnectionsPerAddress = int(n);
+         })},
+        {"--handshake-timeout-ms", Whole(1, 600'000, [](Settings& s, long long n) {
+             s.handshakeTimeout = std::chrono::milliseconds(n);
+         })},
+        {"--max-rooms", Whole(1, LobbyLimits::MAX_ROOMS, [](Settings& s, long long n) { s.limits.maxRooms = int(n); })},
         {"--max-input-history",
-            Whole(1000, 10'000'000, [](Settings& s, long long n) { s.limits.maxInputHistory = int(n); })},
+            Whole(1000, LobbyLimits::MAX_INPUT_HISTORY, [](Settings& s, long long n) { s.limits.maxInputHistory = int(n); })},
         {"--message-rate", Whole(1, 100'000, [](Settings& s, long long n) { s.limits.messageRate = int(n); })},
         {"--max-bad-messages",
             Whole(0, 1'000'000, [](Settings& s, long long n) { s.limits.maxBadMessages = int(n); })},
@@ -101,6 +107,9 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& arguments
         std::string name = arguments[i];
         if (name == "--help" || name == "-h") {
             return Help{};
+        }
+        if (name == "--version") {
+            return Version{};
         }
         std::optional<std::string> value;
         if (auto equals = name.find('='); equals != std::string::npos) {
@@ -140,8 +149,13 @@ over reliable UDP (ENet) and WebSocket. Stops cleanly on SIGINT or SIGTERM.
   --bind ADDRESS            IPv4 address to listen on (default 0.0.0.0)
   --cert FILE --key FILE    certificate chain and private key (PEM): WebSocket over TLS (wss)
   --max-clients N           connections at once (default 1000, at most 2800)
-  --max-rooms N             rooms at once (default 500)
-  --max-input-history N     input records a room keeps (default 200000, at least 1000)
+  --max-connections-per-address N
+                            connections at once from one IP address, both
+                            transports together (default 16)
+  --handshake-timeout-ms N  time a WebSocket connection has for its handshakes, and
+                            for its close once its last messages are out (default 10000)
+  --max-rooms N             rooms at once (default 500, at most 20000)
+  --max-input-history N     input records a room keeps (default 200000, 1000 to 1000000)
   --message-rate N          messages a second a client may send (default 120; bursts of 2N)
   --max-bad-messages N      malformed, oversized or over-the-rate messages a client may
                             send in a minute before it is disconnected (default 10)
@@ -149,6 +163,7 @@ over reliable UDP (ENet) and WebSocket. Stops cleanly on SIGINT or SIGTERM.
                             after which a joining client starts from step 0 (default 5000)
   --udp-threads N           reliable-UDP hosts on the port, a thread each (default 2)
   --counters-interval N     seconds between two lines of counters (default 60)
+  --version                 print the version and exit
   --help                    print this help and exit
 
 A bad command line prints the reason and exits with status 2.

@@ -12,11 +12,12 @@ namespace KestrelServer {
 class CommandLine {
 public:
     struct Help {};
+    struct Version {};
     // A bad command line, with the reason.
     struct Error {
         std::string reason;
     };
-    using Result = std::variant<ServerSettings, Help, Error>;
+    using Result = std::variant<ServerSettings, Help, Version, Error>;
 
     // The arguments after the program's name. Options take their value as the next
     // argument or after "="; given twice, the last one holds.

@@ -3,7 +3,9 @@
 #include "net/EnetTuning.h"
 #include "net/ID.h"
 #include "net/PingProbe.h"
+#include "server/EnetDatagram.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -24,6 +26,8 @@ constexpr auto GOODBYE_TIME = std::chrono::milliseconds(500);
 // clients, and each datagram lost there is resent only after a round-trip timeout. The
 // system caps it (net.core.rmem_max).
 constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
+// What ENet keeps for each packet besides its data, counted in what waits for a peer.
+constexpr std::size_t PACKET_OVERHEAD = 64;
 // Copies go only to peers this far away: nearer ones get a lost message resent sooner
 // than a copy would help, and the server is spared the extra datagrams.
 constexpr enet_uint32 COPY_ROUND_TRIP_MS = 20;
@@ -43,11 +47,16 @@ ConnectionId ConnectionOf(const ENetPeer& peer)
     return static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(peer.data));
 }
 
-std::string OriginOf(const ENetPeer& peer)
+std::string AddressOf(const ENetPeer& peer)
 {
     char host[64] = "?";
     enet_address_get_host_ip(&peer.address, host, sizeof host);
-    return std::string("enet ") + host + ":" + std::to_string(peer.address.port);
+    return host;
+}
+
+std::string OriginOf(const ENetPeer& peer)
+{
+    return "enet " + AddressOf(peer) + ":" + std::to_string(peer.address.port);
 }
 
 } // namespace
@@ -73,9 +82,9 @@ std::uint16_t EnetListener::FreePort(const std::string& bindAddress, std::uint16
     return bound.port;
 }
 
-EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, std::size_t peers,
-    std::size_t maxMessage, EventQueue& events, std::atomic<ConnectionId>& connectionNumbers, std::string name)
-    : m_events(events), m_connectionNumbers(connectionNumbers), m_name(std::move(name))
+EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, Limits limits, ConnectionGate& gate,
+    EventQueue& events, std::atomic<ConnectionId>& connectionNumbers, std::string name)
+    : m_events(events), m_connectionNumbers(connectionNumbers), m_limits(limits), m_gate(gate), m_name(std::move(name))
 {
     if (enet_initialize() != 0) {
         throw std::runtime_error("cannot initialise ENet");
@@ -86,7 +95,7 @@ EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, s
         throw std::runtime_error("cannot listen on " + bindAddress);
     }
     // Made unbound, so that the port can be shared before it is bound.
-    m_host = enet_host_create(nullptr, std::min(peers, MAX_PEERS), CHANNEL_COUNT, 0, 0);
+    m_host = enet_host_create(nullptr, std::min(m_limits.peers, MAX_PEERS), CHANNEL_COUNT, 0, 0);
     if (!m_host) {
         throw std::runtime_error("cannot create an ENet host");
     }
@@ -96,7 +105,11 @@ EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, s
         enet_host_destroy(m_host);
         throw std::runtime_error("cannot listen on udp port " + std::to_string(port) + " of " + bindAddress);
     }
-    m_host->maximumPacketSize = maxMessage;
+    m_host->maximumPacketSize = m_limits.maxMessage;
+    // ENet itself keeps one address from holding more peers, those still connecting
+    // included; one over the gate's share reaches the gate, which says no cleanly.
+    m_host->duplicatePeers = m_gate.MaxPerAddress() + 1;
+    m_peerStates.resize(m_host->peerCount);
     enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
     enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
     m_host->intercept = &EnetListener::Intercept;
@@ -199,13 +212,69 @@ void EnetListener::SendOutgoing()
         if (peer == m_peers.end() || item.copy) {
             continue;
         }
-        if (!item.message) {
+        if (item.incomingLimit) {
+            m_peerStates[peer->second->incomingPeerID].incomingLimit = item.incomingLimit;
+        } else if (item.message) {
+            Send(*peer->second, item.message);
+        } else {
             enet_peer_disconnect_later(peer->second, 0);
-            continue;
         }
-        ENetPacket* packet = enet_packet_create(item.message->data(), item.message->size(), ENET_PACKET_FLAG_RELIABLE);
-        if (packet && enet_peer_send(peer->second, 0, packet) != 0) {
-            enet_packet_destroy(packet);
+    }
+}
+
+void EnetListener::Send(ENetPeer& peer, const SharedBytes& message)
+{
+    PeerState& state = m_peerStates[peer.incomingPeerID];
+    std::size_t size = message->size() + PACKET_OVERHEAD;
+    state.largestQueued = std::max(state.largestQueued, message->size());
+    if (state.queued + size > state.largestQueued + m_limits.queuedSlack) {
+        return CutOff(peer, false, std::to_string(state.queued) + " bytes unacknowledged, it is not reading");
+    }
+    ENetPacket* packet = enet_packet_create(message->data(), message->size(), ENET_PACKET_FLAG_RELIABLE);
+    if (!packet) {
+        return;
+    }
+    state.queued += size;
+    packet->userData = reinterpret_cast<void*>(std::uintptr_t(peer.incomingPeerID));
+    packet->freeCallback = &EnetListener::PacketSent;
+    if (enet_peer_send(&peer, 0, packet) != 0) {
+        enet_packet_destroy(packet);
+    }
+}
+
+void ENET_CALLBACK EnetListener::PacketSent(ENetPacket* packet)
+{
+    // Packets also go when the host is destroyed, off the network thread: nothing to count then.
+    if (!s_servicing) {
+        return;
+    }
+    PeerState& state = s_servicing->m_peerStates[reinterpret_cast<std::uintptr_t>(packet->userData)];
+    state.queued -= std::min(state.queued, packet->dataLength + PACKET_OVERHEAD);
+    if (state.queued == 0) {
+        state.largestQueued = 0;
+    }
+}
+
+void EnetListener::CutOff(ENetPeer& peer, bool oversized, const std::string& reason)
+{
+    m_gate.Log("connection " + std::to_string(ConnectionOf(peer)) + " (" + OriginOf(peer) + ") cut off: " + reason);
+    if (oversized) {
+        NetEvent event;
+        event.kind = NetEvent::Kind::Oversized;
+        event.connection = ConnectionOf(peer);
+        m_gathered.push_back(std::move(event));
+    }
+    // No disconnect event comes for a peer disconnected now.
+    Closed(peer);
+    enet_peer_disconnect_now(&peer, 0);
+}
+
+void EnetListener::CutOffOversized()
+{
+    for (ENetPeer* peer : std::exchange(m_oversized, {})) {
+        if (peer->data) {
+            CutOff(*peer, true, "a message over " + std::to_string(m_peerStates[peer->incomingPeerID].incomingLimit)
+                + " bytes");
         }
     }
 }
@@ -241,6 +310,7 @@ void EnetListener::ServiceHost()
         }
         result = enet_host_check_events(m_host, &event);
     }
+    CutOffOversized();
     if (!m_gathered.empty()) {
         m_events.Push(std::exchange(m_gathered, {}));
     }
@@ -248,6 +318,15 @@ void EnetListener::ServiceHost()
 
 void EnetListener::Opened(ENetPeer& peer, enet_uint32 connectData)
 {
+    std::string address = AddressOf(peer);
+    if (!m_gate.Admit(address, OriginOf(peer))) {
+        enet_peer_disconnect(&peer, 0);
+        return;
+    }
+    PeerState& state = m_peerStates[peer.incomingPeerID];
+    state = {};
+    state.address = std::move(address);
+    state.incomingLimit = m_limits.incomingMessage;
     ConnectionId connection = ++m_connectionNumbers;
     peer.data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(connection));
     Kestrel::EnetTuning::TuneForRealTime(&peer);
@@ -320,6 +399,7 @@ void EnetListener::Closed(ENetPeer& peer)
     event.kind = NetEvent::Kind::Closed;
     event.connection = ConnectionOf(peer);
     m_peers.erase(event.connection);
+    m_gate.Release(m_peerStates[peer.incomingPeerID].address);
     m_quiet.erase(event.connection);
     m_copies.Forget(&peer);
     peer.data = nullptr;
@@ -353,7 +433,26 @@ void EnetListener::SayGoodbye()
 
 int ENET_CALLBACK EnetListener::Intercept(ENetHost* host, ENetEvent*)
 {
-    return s_servicing && s_servicing->AnswerProbe(*host) ? 1 : 0;
+    return s_servicing && (s_servicing->AnswerProbe(*host) || s_servicing->RefuseOversized(*host)) ? 1 : 0;
+}
+
+bool EnetListener::RefuseOversized(ENetHost& host)
+{
+    auto datagram = EnetDatagram::Read({host.receivedData, host.receivedDataLength});
+    if (!datagram || datagram->peerId >= host.peerCount) {
+        return false;
+    }
+    // Only a datagram that ENet would take as the peer's own.
+    ENetPeer& peer = host.peers[datagram->peerId];
+    bool fromPeer = peer.address.host == host.receivedAddress.host && peer.address.port == host.receivedAddress.port
+        && (peer.outgoingPeerID >= ENET_PROTOCOL_MAXIMUM_PEER_ID || datagram->sessionId == peer.incomingSessionID);
+    if (!peer.data || !fromPeer || datagram->largestPacket <= m_peerStates[datagram->peerId].incomingLimit) {
+        return false;
+    }
+    if (std::find(m_oversized.begin(), m_oversized.end(), &peer) == m_oversized.end()) {
+        m_oversized.push_back(&peer);
+    }
+    return true;
 }
 
 bool EnetListener::AnswerProbe(ENetHost& host)

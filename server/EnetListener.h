@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/EnetCopies.h"
+#include "server/ConnectionGate.h"
 #include "server/NetEvent.h"
 #include "server/ProbeResponder.h"
 #include "server/Transport.h"
@@ -34,9 +35,21 @@ public:
     // higher number (2896 upwards), so the host never has one.
     static constexpr std::size_t MAX_PEERS = 2800;
 
+    struct Limits {
+        std::size_t peers = 0;
+        // The largest message it sends or takes from a connection allowed the most.
+        std::size_t maxMessage = 0;
+        // What a connection may send until the lobby allows it more.
+        std::size_t incomingMessage = 0;
+        // What may wait for a connection beyond its largest waiting message; a peer that
+        // leaves more than that unacknowledged is not reading, and is disconnected.
+        std::size_t queuedSlack = 0;
+    };
+
     // Binds the port (0 for any free one), shared with other listeners of this process;
-    // throws std::runtime_error when it cannot. `name` names its thread.
-    EnetListener(const std::string& bindAddress, std::uint16_t port, std::size_t peers, std::size_t maxMessage,
+    // throws std::runtime_error when it cannot. `name` names its thread. Every listener
+    // of the server admits connections through the one gate.
+    EnetListener(const std::string& bindAddress, std::uint16_t port, Limits limits, ConnectionGate& gate,
         EventQueue& events, std::atomic<ConnectionId>& connectionNumbers, std::string name = "kestrel-enet");
     // The port to share (a free one for 0), when no other socket holds it: listeners
     // that share a port would also share it with another process of this user that
@@ -70,12 +83,30 @@ private:
     // Reports each peer that has gone quiet, once until it is heard again.
     void FindQuietPeers();
     void SayGoodbye();
-    // ENet's hook for every datagram it receives; answers a probe and keeps it from ENet.
+    void Send(ENetPeer& peer, const SharedBytes& message);
+    // Ends a connection that broke a limit, now, and tells the main loop.
+    void CutOff(ENetPeer& peer, bool oversized, const std::string& reason);
+    void CutOffOversized();
+    // ENet's hook for every datagram it receives; answers a probe and keeps it from
+    // ENet, and keeps from it the fragments of a packet larger than its peer may send.
     static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
     bool AnswerProbe(ENetHost& host);
+    bool RefuseOversized(ENetHost& host);
+    // ENet's hook for a packet it is done with: what waits for its peer is less.
+    static void ENET_CALLBACK PacketSent(ENetPacket* packet);
+
+    // What the listener keeps for each of the host's peers, by the peer's number.
+    struct PeerState {
+        std::string address;
+        std::size_t incomingLimit = 0;
+        std::size_t queued = 0;
+        std::size_t largestQueued = 0;
+    };
 
     EventQueue& m_events;
     std::atomic<ConnectionId>& m_connectionNumbers;
+    Limits m_limits;
+    ConnectionGate& m_gate;
     std::string m_name;
     ENetHost* m_host = nullptr;
     std::uint16_t m_port = 0;
@@ -85,6 +116,8 @@ private:
     std::vector<Outgoing> m_outgoing;
     // Network thread only.
     std::unordered_map<ConnectionId, ENetPeer*> m_peers;
+    std::vector<PeerState> m_peerStates;
+    std::vector<ENetPeer*> m_oversized;
     std::vector<NetEvent> m_gathered;
     std::unordered_set<ConnectionId> m_quiet;
     // ENet times of the last round and of the end of the last stall.

@@ -58,8 +58,23 @@ void InputTimeline::TrimToLimit()
             return;
         }
         oldest->pop_front();
-        m_trimmed = true;
+        m_trimmed[std::size_t(oldest - m_slots.data())] = true;
     }
+}
+
+bool InputTimeline::IsTrimmed() const
+{
+    return std::find(m_trimmed.begin(), m_trimmed.end(), true) != m_trimmed.end();
+}
+
+bool InputTimeline::IsExactFrom(std::int32_t step) const
+{
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        if (m_trimmed[slot] && m_slots[slot].front().step > step) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t InputTimeline::Size() const

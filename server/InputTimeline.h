@@ -39,7 +39,10 @@ public:
 
     std::size_t Size() const;
     // True once records have been let go to keep the limit.
-    bool IsTrimmed() const { return m_trimmed; }
+    bool IsTrimmed() const;
+    // True when From(step) gives every slot its true word at `step`: no slot has let go
+    // of the record that was in force there.
+    bool IsExactFrom(std::int32_t step) const;
 
 private:
     struct Change {
@@ -53,7 +56,8 @@ private:
 
     std::size_t m_maxRecords;
     std::array<Changes, SLOT_COUNT> m_slots;
-    bool m_trimmed = false;
+    // Per slot: records have gone, so its word before its oldest kept record is unknown.
+    std::array<bool, SLOT_COUNT> m_trimmed{};
 };
 
 } // namespace KestrelServer

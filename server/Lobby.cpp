@@ -24,11 +24,6 @@ std::int32_t UnwrapStep(std::int32_t wireStep, std::int32_t clock)
     return clock + offset;
 }
 
-std::size_t MaxSizeOf(std::uint8_t id)
-{
-    return id == ID::RestoreFrame ? Lobby::MAX_RESTORE_FRAME_MESSAGE : Lobby::MAX_MESSAGE;
-}
-
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -81,10 +76,8 @@ void Lobby::Connect(ConnectionId connection, std::string origin, bool keyAccepte
     auto client = std::make_unique<Client>(connection, std::move(origin), keyAccepted, m_limits, m_clock.SteadyNow());
     Client& added = *m_clients.emplace(connection, std::move(client)).first->second;
     if (!keyAccepted) {
-        // Told so, and left open for the client to go: closing at once could overtake the answer.
         Log("connection " + std::to_string(connection) + " (" + added.Origin() + ") refused: wrong connection key");
-        Send(added, BareMessage{ID::ConnectionDeniedKey});
-        return;
+        return Deny(added, ID::ConnectionDeniedKey);
     }
     Log("connection " + std::to_string(connection) + " opened (" + added.Origin() + ")");
 }
@@ -108,8 +101,15 @@ void Lobby::Receive(ConnectionId connection, std::span<const std::uint8_t> bytes
     if (!client->TakeMessageToken(RateTime(*client, bytes, arrivedAt))) {
         return Bad(*client, "a message over the rate");
     }
-    if (bytes.empty() || bytes.size() > MaxSizeOf(bytes[0])) {
-        return Bad(*client, bytes.empty() ? "an empty message" : "an oversized message");
+    if (bytes.empty()) {
+        return Bad(*client, "an empty message");
+    }
+    bool restoreFrame = bytes[0] == ID::RestoreFrame && client->MaySendRestoreFrame();
+    if (bytes.size() > (restoreFrame ? MAX_RESTORE_FRAME_MESSAGE : MAX_MESSAGE)) {
+        if (restoreFrame) {
+            return RefuseRestoreFrame(*client, std::to_string(bytes.size()) + " bytes, over the limit");
+        }
+        return Bad(*client, "an oversized message");
     }
     auto message = DecodeMessage(bytes);
     if (!message) {
@@ -146,10 +146,33 @@ ServerClock::Steady Lobby::RateTime(const Client& client, std::span<const std::u
 
 void Lobby::ReceiveOversized(ConnectionId connection)
 {
-    if (Client* client = Find(connection)) {
-        ++m_counters.messagesIn;
-        Bad(*client, "a message too large for the transport");
+    Client* client = Find(connection);
+    if (!client) {
+        return;
     }
+    ++m_counters.messagesIn;
+    Room* room = client->CurrentRoom();
+    if (room && room->AskedSupplier() == client) {
+        // The transport ends the connection; the joiners need not wait for the timeout.
+        Log("room " + std::to_string(room->RoomId()) + ": " + Who(*client) + " sent more than a restore frame can be");
+        SendLaunchData(*room, 0, {});
+    }
+    Bad(*client, "a message too large for the transport");
+}
+
+void Lobby::ReceiveUnusable(ConnectionId connection, const std::string& what)
+{
+    Client* client = Find(connection);
+    if (!client) {
+        return;
+    }
+    ++m_counters.messagesIn;
+    auto now = m_clock.SteadyNow();
+    client->Heard(now);
+    if (!client->TakeMessageToken(now)) {
+        return Bad(*client, "a message over the rate");
+    }
+    Bad(*client, what);
 }
 
 void Lobby::Disconnect(ConnectionId connection)
@@ -205,6 +228,7 @@ void Lobby::CloseAll()
     }
     m_rooms.clear();
     m_clients.clear();
+    RoomsChanged();
 }
 
 Lobby::Counters Lobby::GetCounters() const
@@ -284,14 +308,14 @@ void Lobby::Handle(Client& client, const NewConnection& message)
     std::string connection = "connection " + std::to_string(client.Connection());
     if (message.apiKey != ID::APIKey) {
         Log(connection + " refused: API key " + std::to_string(message.apiKey));
-        return Send(client, BareMessage{ID::ConnectionDeniedAPI});
+        return Deny(client, ID::ConnectionDeniedAPI);
     }
     auto name = NameRules::PlayerName(message.playerName);
     if (!name) {
         Log(connection + " refused: the name is not 3 to 12 characters without control characters");
-        return Send(client, BareMessage{ID::ConnectionDeniedKey});
+        return Deny(client, ID::ConnectionDeniedKey);
     }
-    client.Introduce(m_nextClientId++, std::move(*name));
+    client.Introduce(NewClientId(), std::move(*name));
     ConfirmedConnection confirmed;
     confirmed.clientID = client.ClientId();
     confirmed.key = std::uniform_int_distribution<std::int32_t>()(m_keySource);
@@ -317,11 +341,14 @@ void Lobby::SendRoomList(Client& client)
     if (m_rooms.empty()) {
         return Send(client, BareMessage{ID::NoRoomsFound});
     }
-    RoomList list;
-    for (const auto& [roomId, room] : m_rooms) {
-        list.rooms.push_back(room->Definition());
+    if (!m_roomList) {
+        RoomList list;
+        for (const auto& [roomId, room] : m_rooms) {
+            list.rooms.push_back(room->Definition());
+        }
+        m_roomList = std::make_shared<const std::vector<std::uint8_t>>(list.Encode());
     }
-    Send(client, list);
+    SendBytes(client, m_roomList);
 }
 
 void Lobby::Handle(Client& client, const CreateRoom& message)
@@ -344,11 +371,12 @@ void Lobby::Handle(Client& client, const CreateRoom& message)
     game.romName = std::move(*romName);
     game.roomFlags = message.roomFlags;
     game.maxPlayers = message.maxPlayers;
-    std::int32_t roomId = m_nextRoomId++;
+    std::int32_t roomId = m_roomIds.Next([this](std::int32_t id) { return m_rooms.contains(id); });
     auto room = std::make_unique<Room>(roomId, std::move(game), client, m_clock.UtcTicks(), m_limits.maxInputHistory);
     Room& created = *m_rooms.emplace(roomId, std::move(room)).first->second;
     created.Add(client);
     client.SetRoom(&created);
+    RoomsChanged();
     Log("room " + std::to_string(roomId) + " " + Quoted(created.RoomName()) + " (" + created.RomName() + ", "
         + std::to_string(created.MaxPlayers()) + " players) created by " + Who(client));
     Send(client, created.JoinMessage());
@@ -366,6 +394,7 @@ void Lobby::Handle(Client& client, const TryJoinRoom& message)
     Room& room = *found->second;
     room.Add(client);
     client.SetRoom(&room);
+    RoomsChanged();
     Log(Who(client) + " joined room " + std::to_string(room.RoomId()));
     Send(client, room.JoinMessage());
     SpectatorJoined joined;
@@ -381,7 +410,13 @@ void Lobby::Handle(Client& client, const TryTakeSlot& message)
         // A taken or unknown slot gets no answer.
         return Ignore();
     }
+    if (room->Timeline().NewestStep(message.slotIndex) >= room->StepAt(m_clock.UtcTicks())) {
+        // The last holder's input and release are still ahead of the clock: a new holder's
+        // input would land among them. The slot is free once the clock has passed them.
+        return Ignore();
+    }
     int former = room->TakeSlot(client, message.slotIndex);
+    RoomsChanged();
     if (former >= 0) {
         client.GaveUpSlot(former, m_clock.SteadyNow());
         ReleaseInput(*room, former);
@@ -403,6 +438,7 @@ void Lobby::SpectateGame(Client& client)
     if (slot < 0) {
         return Ignore();
     }
+    RoomsChanged();
     client.GaveUpSlot(slot, m_clock.SteadyNow());
     ReleaseInput(*room, slot);
     Log(Who(client) + " gave up slot " + std::to_string(slot) + " of room " + std::to_string(room->RoomId()));
@@ -499,7 +535,7 @@ void Lobby::OfferRestoreFrames(Client& client)
 void Lobby::RequestLaunchData(Client& client)
 {
     Room* room = client.CurrentRoom();
-    if (!room) {
+    if (!room || !client.TakeLaunchDataRequest()) {
         return Ignore();
     }
     room->AddWaiting(client);
@@ -510,11 +546,12 @@ void Lobby::RequestLaunchData(Client& client)
 
 void Lobby::Handle(Client& client, const RestoreFrame& message)
 {
+    AllowRestoreFrame(client, false);
     Room* room = client.CurrentRoom();
     if (!room || room->AskedSupplier() != &client) {
         return Ignore();
     }
-    // Restore data over MAX_RESTORE_DATA never gets here: its message is oversized.
+    // Restore data over MAX_RESTORE_DATA never gets here: its message is refused before.
     if (message.step > room->StepAt(m_clock.UtcTicks()) + MAX_STEPS_AHEAD) {
         Log("room " + std::to_string(room->RoomId()) + ": refused the restore frame of " + Who(client) + " ("
             + std::to_string(message.data.size()) + " bytes for step " + std::to_string(message.step) + ")");
@@ -580,9 +617,11 @@ void Lobby::LeaveRoom(Client& client)
         return;
     }
     bool wasAsked = room->AskedSupplier() == &client;
+    AllowRestoreFrame(client, false);
     int slot = room->SlotOf(client);
     room->Remove(client);
     client.SetRoom(nullptr);
+    RoomsChanged();
     Log(Who(client) + " left room " + std::to_string(room->RoomId()));
     if (room->IsEmpty()) {
         return RemoveRoom(*room);
@@ -635,15 +674,38 @@ void Lobby::AskForLaunchData(Room& room)
         return SendLaunchData(room, 0, {});
     }
     room.Ask(*supplier, m_clock.SteadyNow() + m_limits.supplierTimeout);
+    AllowRestoreFrame(*supplier, true);
     Log("room " + std::to_string(room.RoomId()) + ": asked " + Who(*supplier) + " for a restore frame");
     Send(*supplier, BareMessage{ID::RequestRestoreFrame});
 }
 
+void Lobby::RefuseRestoreFrame(Client& client, const std::string& why)
+{
+    Ignore();
+    AllowRestoreFrame(client, false);
+    Room* room = client.CurrentRoom();
+    if (!room || room->AskedSupplier() != &client) {
+        return;
+    }
+    Log("room " + std::to_string(room->RoomId()) + ": refused the restore frame of " + Who(client) + " (" + why + ")");
+    SendLaunchData(*room, 0, {});
+}
+
+void Lobby::AllowRestoreFrame(Client& client, bool allowed)
+{
+    if (client.MaySendRestoreFrame() == allowed) {
+        return;
+    }
+    client.SetMaySendRestoreFrame(allowed);
+    m_outbox.LimitIncoming(client.Connection(), allowed ? LARGE_TRANSPORT_MESSAGE : SMALL_TRANSPORT_MESSAGE);
+}
+
 void Lobby::SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData)
 {
-    if (restoreStep <= 0 && room.Timeline().IsTrimmed()) {
-        Log("room " + std::to_string(room.RoomId()) + ": its oldest input is gone; launch data without a restore "
-            "frame starts from what is kept");
+    if (!room.Timeline().IsExactFrom(restoreStep)) {
+        Log("room " + std::to_string(room.RoomId()) + ": input before step " + std::to_string(restoreStep)
+            + " is gone; launch data from step " + std::to_string(restoreStep) + " starts from what is kept and "
+            "cannot start every slot exactly");
     }
     LaunchDataSync launch;
     launch.input = room.Timeline().From(restoreStep);
@@ -684,8 +746,27 @@ void Lobby::Drop(Client& client, const std::string& reason)
     m_outbox.Close(connection);
 }
 
+void Lobby::Deny(Client& client, std::uint8_t answer)
+{
+    // The close follows the answer out; nothing the connection sends after it is read.
+    Send(client, BareMessage{answer});
+    ConnectionId connection = client.Connection();
+    Forget(client);
+    m_outbox.Close(connection);
+}
+
+std::int32_t Lobby::NewClientId()
+{
+    return m_clientIds.Next([this](std::int32_t id) {
+        return std::any_of(m_clients.begin(), m_clients.end(),
+            [id](const auto& entry) { return entry.second->IsIntroduced() && entry.second->ClientId() == id; });
+    });
+}
+
 void Lobby::Forget(Client& client)
 {
+    // A connection that is gone has no limits to lower.
+    client.SetMaySendRestoreFrame(false);
     LeaveRoom(client);
     m_clients.erase(client.Connection());
 }

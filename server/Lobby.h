@@ -2,6 +2,7 @@
 
 #include "net/AnyMessage.h"
 #include "server/Client.h"
+#include "server/IdCounter.h"
 #include "server/LobbyLimits.h"
 #include "server/Outbox.h"
 #include "server/Room.h"
@@ -38,6 +39,11 @@ public:
     // Every message a client sends but a restore frame fits in this many bytes.
     static constexpr std::size_t MAX_MESSAGE = 1024;
     static constexpr std::size_t MAX_RESTORE_FRAME_MESSAGE = 9 + MAX_RESTORE_DATA;
+    // What a transport takes from a connection: a message over MAX_MESSAGE is counted as
+    // a bad one, one over this ends the connection. A client asked for a restore frame
+    // may send one a little over its limit, which is refused without costing it its place.
+    static constexpr std::size_t SMALL_TRANSPORT_MESSAGE = 16 * MAX_MESSAGE;
+    static constexpr std::size_t LARGE_TRANSPORT_MESSAGE = MAX_RESTORE_FRAME_MESSAGE + 1024 * 1024;
     // A step waits this long past the room's clock for every player's sync hash (players
     // send it once the step is settled, about a second behind), then is judged on the
     // hashes it has. Hashes for older steps are ignored.
@@ -73,6 +79,8 @@ public:
     void Receive(ConnectionId connection, std::span<const std::uint8_t> message);
     // The transport refused a message too large for it; counted as an oversized one.
     void ReceiveOversized(ConnectionId connection);
+    // A message the protocol does not carry (a WebSocket text frame); counted as a bad one.
+    void ReceiveUnusable(ConnectionId connection, const std::string& what);
     // The transport has heard nothing from the connection for a while: a player's held
     // buttons are released, so that the others do not play on against them. The client
     // keeps its slot and its connection: it may only be stalled (a phone asleep).
@@ -112,6 +120,8 @@ private:
     void Handle(Client& client, const Kestrel::SendSyncHash& message);
 
     void SendRoomList(Client& client);
+    // A room was made, changed its players or spectators, or went: the list is stale.
+    void RoomsChanged() { m_roomList.reset(); }
     void SpectateGame(Client& client);
     void RequestLaunchData(Client& client);
     void OfferRestoreFrames(Client& client);
@@ -121,6 +131,8 @@ private:
     // ahead of the room's clock, unless the slot's buttons are all up already.
     void ReleaseInput(Room& room, int slot);
     void AskForLaunchData(Room& room);
+    void RefuseRestoreFrame(Client& client, const std::string& why);
+    void AllowRestoreFrame(Client& client, bool allowed);
     void SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std::uint8_t> restoreData);
     // Tells each player whose sync hash differs from the room's for a judged step.
     void JudgeSyncHashes(Room& room);
@@ -133,7 +145,11 @@ private:
     // Counts a bad message; a client that sends too many is disconnected.
     void Bad(Client& client, const std::string& what);
     void Drop(Client& client, const std::string& reason);
+    // Answers a refused introduction with `answer` and closes the connection after it.
+    void Deny(Client& client, std::uint8_t answer);
     void Forget(Client& client);
+    // An identifier no client now connected has.
+    std::int32_t NewClientId();
 
     template <class Message>
     void Send(const Client& client, const Message& message);
@@ -154,8 +170,10 @@ private:
     LogLine m_log;
     std::unordered_map<ConnectionId, std::unique_ptr<Client>> m_clients;
     std::map<std::int32_t, std::unique_ptr<Room>> m_rooms;
-    std::int32_t m_nextClientId = 1;
-    std::int32_t m_nextRoomId = 1;
+    // The encoded RoomList, built when asked for after the rooms changed.
+    SharedBytes m_roomList;
+    IdCounter m_clientIds;
+    IdCounter m_roomIds;
     std::random_device m_keySource;
     Counters m_counters;
 };

@@ -6,6 +6,11 @@ namespace KestrelServer {
 
 // The bounds the lobby keeps to; each one is settable on the server's command line.
 struct LobbyLimits {
+    // The most that may be set for rooms and for input records: what the server sends
+    // must stay within the largest message a client takes.
+    static constexpr int MAX_ROOMS = 20'000;
+    static constexpr int MAX_INPUT_HISTORY = 1'000'000;
+
     // Connections at once, introduced or not.
     int maxClients = 1000;
     int maxRooms = 500;

@@ -13,11 +13,12 @@ namespace KestrelServer {
 class Transport;
 
 // What a listener's thread hands to the main loop: a connection that opened, went quiet
-// or closed, or a message that arrived (or was too large for the transport).
+// or closed, or a message that arrived (or was too large for the transport, or a
+// WebSocket text frame).
 struct NetEvent {
     // Quiet: the transport has heard nothing at all from the peer for a while (it pings
     // an idle peer), so the client has likely vanished though its connection is open.
-    enum class Kind { Opened, Message, Oversized, Quiet, Closed };
+    enum class Kind { Opened, Message, Oversized, Text, Quiet, Closed };
 
     Kind kind = Kind::Message;
     ConnectionId connection = 0;

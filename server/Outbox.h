@@ -23,6 +23,9 @@ public:
     virtual void SendCopy(ConnectionId, SharedBytes) {}
     // Ends the connection once what was sent to it before has gone out.
     virtual void Close(ConnectionId connection) = 0;
+    // The largest message the transport takes from the connection from now on; a larger
+    // one ends the connection. Transports start each connection at the small limit.
+    virtual void LimitIncoming(ConnectionId, std::size_t) {}
 };
 
 } // namespace KestrelServer

@@ -1,11 +1,15 @@
 #include "server/Room.h"
 
+#include "net/WireField.h"
 #include "server/Client.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace KestrelServer {
+
+// Slot lists travel as the wire's arrays, which hold at most that many.
+static_assert(Room::MAX_PLAYERS <= int(Kestrel::WireField::MAX_SLOTS));
 
 Room::Room(std::int32_t roomId, Game game, const Client& host, std::int64_t startTicks, std::size_t maxInputHistory)
     : m_roomId(roomId)

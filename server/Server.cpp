@@ -18,10 +18,18 @@ std::optional<WebSocketListener::Tls> TlsOf(const ServerSettings& settings)
 // once (the lobby refuses it) rather than left unanswered.
 constexpr std::size_t SPARE_ENET_PEERS = 16;
 
-// A client that has this much waiting for it over WebSocket is not reading: it is dropped.
-std::size_t MaxQueued(std::size_t maxOutgoing)
+// A client that leaves this much unread beyond the largest message waiting for it is not
+// reading, and is dropped: about a minute of a busy room's input.
+constexpr std::size_t QUEUED_SLACK = 1024 * 1024;
+
+EnetListener::Limits EnetLimits(const ServerSettings& settings, const Lobby& lobby)
 {
-    return 4 * maxOutgoing;
+    EnetListener::Limits limits;
+    limits.peers = std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS;
+    limits.maxMessage = std::max(Lobby::LARGE_TRANSPORT_MESSAGE, lobby.MaxOutgoingMessage());
+    limits.incomingMessage = Lobby::SMALL_TRANSPORT_MESSAGE;
+    limits.queuedSlack = QUEUED_SLACK;
+    return limits;
 }
 
 } // namespace
@@ -29,16 +37,18 @@ std::size_t MaxQueued(std::size_t maxOutgoing)
 Server::Server(const ServerSettings& settings, ServerLog& log)
     : m_settings(settings)
     , m_log(log)
+    , m_gate(std::size_t(settings.limits.maxClients), std::size_t(settings.maxConnectionsPerAddress),
+          [&log](const std::string& line) { log.Line(line); })
     , m_lobby(settings.limits, *this, m_clock, [&log](const std::string& line) { log.Line(line); })
-    , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings), Lobby::MAX_RESTORE_FRAME_MESSAGE,
-          MaxQueued(m_lobby.MaxOutgoingMessage()), m_events, m_connectionNumbers)
+    , m_webSocket(settings.bindAddress, settings.webSocketPort, TlsOf(settings),
+          {Lobby::SMALL_TRANSPORT_MESSAGE, QUEUED_SLACK, settings.handshakeTimeout}, m_gate, m_events,
+          m_connectionNumbers)
 {
     // The system spreads the clients over the hosts; any one may get most of them.
-    std::size_t peers = std::size_t(settings.limits.maxClients) + SPARE_ENET_PEERS;
-    std::size_t maxMessage = std::max(Lobby::MAX_RESTORE_FRAME_MESSAGE, m_lobby.MaxOutgoingMessage());
+    EnetListener::Limits limits = EnetLimits(settings, m_lobby);
     std::uint16_t port = EnetListener::FreePort(settings.bindAddress, settings.udpPort);
     for (int i = 0; i < std::max(1, settings.udpThreads); ++i) {
-        m_enet.push_back(std::make_unique<EnetListener>(settings.bindAddress, port, peers, maxMessage, m_events,
+        m_enet.push_back(std::make_unique<EnetListener>(settings.bindAddress, port, limits, m_gate, m_events,
             m_connectionNumbers, "kestrel-enet" + std::to_string(i)));
     }
 }
@@ -106,6 +116,9 @@ void Server::Handle(NetEvent& event)
     case NetEvent::Kind::Oversized:
         m_lobby.ReceiveOversized(event.connection);
         break;
+    case NetEvent::Kind::Text:
+        m_lobby.ReceiveUnusable(event.connection, "a text frame");
+        break;
     case NetEvent::Kind::Quiet:
         m_lobby.Quiet(event.connection);
         break;
@@ -128,13 +141,21 @@ void Server::SendCopy(ConnectionId connection, SharedBytes message)
 {
     auto route = m_routes.find(connection);
     if (route != m_routes.end()) {
-        m_pending[route->second].push_back({connection, std::move(message), true});
+        m_pending[route->second].push_back({.connection = connection, .message = std::move(message), .copy = true});
     }
 }
 
 void Server::Close(ConnectionId connection)
 {
     Send(connection, nullptr);
+}
+
+void Server::LimitIncoming(ConnectionId connection, std::size_t maxBytes)
+{
+    auto route = m_routes.find(connection);
+    if (route != m_routes.end()) {
+        m_pending[route->second].push_back({.connection = connection, .message = nullptr, .incomingLimit = maxBytes});
+    }
 }
 
 void Server::Flush()

@@ -39,6 +39,7 @@ private:
     void Send(ConnectionId connection, SharedBytes message) override;
     void SendCopy(ConnectionId connection, SharedBytes message) override;
     void Close(ConnectionId connection) override;
+    void LimitIncoming(ConnectionId connection, std::size_t maxBytes) override;
 
     void Handle(NetEvent& event);
     void Flush();
@@ -49,6 +50,7 @@ private:
     SystemClock m_clock;
     EventQueue m_events;
     std::atomic<ConnectionId> m_connectionNumbers{0};
+    ConnectionGate m_gate;
     Lobby m_lobby;
     // At least one; all on one port.
     std::vector<std::unique_ptr<EnetListener>> m_enet;

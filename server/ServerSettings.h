@@ -22,6 +22,10 @@ struct ServerSettings {
     std::string certificateFile;
     std::string keyFile;
     LobbyLimits limits;
+    // Connections at once from one address, on both transports together.
+    int maxConnectionsPerAddress = 16;
+    // How long a WebSocket connection has for its TLS and WebSocket handshakes.
+    std::chrono::milliseconds handshakeTimeout{10000};
     // Reliable-UDP hosts sharing the port, each serviced on a thread of its own.
     int udpThreads = 2;
     std::chrono::seconds countersInterval{60};

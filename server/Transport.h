@@ -11,10 +11,12 @@ namespace KestrelServer {
 class Transport {
 public:
     // A message for a connection; without a message, the end of the connection once
-    // what came before has gone out.
+    // what came before has gone out; with an incoming limit instead, the largest message
+    // the connection may send from now on.
     struct Outgoing {
         ConnectionId connection = 0;
         SharedBytes message;
+        std::size_t incomingLimit = 0;
         // A second copy (Outbox::SendCopy), which the transport may leave out.
         bool copy = false;
     };

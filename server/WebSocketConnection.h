@@ -13,6 +13,8 @@ public:
     virtual void Queue(SharedBytes message) = 0;
     // Closes the WebSocket once every queued message has gone out.
     virtual void CloseWhenSent() = 0;
+    // The largest message it takes from now on; a larger one ends it.
+    virtual void LimitIncoming(std::size_t maxBytes) = 0;
 };
 
 } // namespace KestrelServer

@@ -5,6 +5,11 @@
 #include <pthread.h>
 #include <boost/asio/post.hpp>
 
+#include <openssl/err.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace KestrelServer {
@@ -15,6 +20,24 @@ using asio::ip::tcp;
 namespace {
 
 constexpr auto GOODBYE_TIME = std::chrono::milliseconds(1000);
+constexpr auto ACCEPT_RETRY_TIME = std::chrono::milliseconds(100);
+
+// Why a PEM file could not be used: the system's reason when it cannot be read, or
+// OpenSSL's (not Asio's "asio.ssl error") when what it holds is not usable.
+std::string WhyUnusable(const std::string& file, const boost::system::error_code& error)
+{
+    if (std::FILE* opened = std::fopen(file.c_str(), "rb")) {
+        std::fclose(opened);
+    } else {
+        return std::strerror(errno);
+    }
+    if (error.category() == asio::error::get_ssl_category()) {
+        if (const char* reason = ERR_reason_error_string(static_cast<unsigned long>(error.value()))) {
+            return reason;
+        }
+    }
+    return error.message();
+}
 
 asio::ssl::context TlsContext(const WebSocketListener::Tls& tls)
 {
@@ -24,11 +47,12 @@ asio::ssl::context TlsContext(const WebSocketListener::Tls& tls)
     boost::system::error_code error;
     context.use_certificate_chain_file(tls.certificateFile, error);
     if (error) {
-        throw std::runtime_error("cannot use the certificate " + tls.certificateFile + ": " + error.message());
+        throw std::runtime_error("cannot use the certificate " + tls.certificateFile + ": "
+            + WhyUnusable(tls.certificateFile, error));
     }
     context.use_private_key_file(tls.keyFile, asio::ssl::context::pem, error);
     if (error) {
-        throw std::runtime_error("cannot use the key " + tls.keyFile + ": " + error.message());
+        throw std::runtime_error("cannot use the key " + tls.keyFile + ": " + WhyUnusable(tls.keyFile, error));
     }
     return context;
 }
@@ -46,13 +70,14 @@ tcp::endpoint Endpoint(const std::string& bindAddress, std::uint16_t port)
 } // namespace
 
 WebSocketListener::WebSocketListener(const std::string& bindAddress, std::uint16_t port, std::optional<Tls> tls,
-    std::size_t maxIncoming, std::size_t maxQueued, EventQueue& events, std::atomic<ConnectionId>& connectionNumbers)
+    Limits limits, ConnectionGate& gate, EventQueue& events, std::atomic<ConnectionId>& connectionNumbers)
     : m_events(events)
     , m_connectionNumbers(connectionNumbers)
-    , m_maxIncoming(maxIncoming)
-    , m_maxQueued(maxQueued)
+    , m_limits(limits)
+    , m_gate(gate)
     , m_acceptor(m_io)
     , m_stopTimer(m_io)
+    , m_acceptTimer(m_io)
 {
     if (tls) {
         m_tls.emplace(TlsContext(*tls));
@@ -109,10 +134,12 @@ void WebSocketListener::Deliver(std::vector<Outgoing> batch)
             if (session == m_sessions.end() || item.copy) {
                 continue;
             }
-            if (item.message) {
-                session->second->Queue(item.message);
+            if (item.incomingLimit) {
+                session->second.connection->LimitIncoming(item.incomingLimit);
+            } else if (item.message) {
+                session->second.connection->Queue(item.message);
             } else {
-                session->second->CloseWhenSent();
+                session->second.connection->CloseWhenSent();
             }
         }
     });
@@ -143,9 +170,24 @@ void WebSocketListener::SessionOversized(ConnectionId connection)
     Push(NetEvent::Kind::Oversized, connection);
 }
 
+void WebSocketListener::SessionReceivedText(ConnectionId connection)
+{
+    Push(NetEvent::Kind::Text, connection);
+}
+
+void WebSocketListener::SessionNotReading(ConnectionId connection, const std::string& origin, std::size_t queued)
+{
+    m_gate.Log("connection " + std::to_string(connection) + " (" + origin + ") cut off: " + std::to_string(queued)
+        + " bytes unread, it is not reading");
+}
+
 void WebSocketListener::SessionEnded(ConnectionId connection, bool opened)
 {
-    m_sessions.erase(connection);
+    auto session = m_sessions.find(connection);
+    if (session != m_sessions.end()) {
+        m_gate.Release(session->second.address);
+        m_sessions.erase(session);
+    }
     if (opened) {
         Push(NetEvent::Kind::Closed, connection);
     }
@@ -168,10 +210,30 @@ void WebSocketListener::Accept()
         if (m_stopping || error == asio::error::operation_aborted) {
             return;
         }
-        if (!error) {
-            StartSession(std::move(socket));
+        if (error) {
+            return AcceptLater(error);
         }
+        if (m_acceptFailing) {
+            m_acceptFailing = false;
+            m_gate.Log("ws connections are accepted again");
+        }
+        StartSession(std::move(socket));
         Accept();
+    });
+}
+
+void WebSocketListener::AcceptLater(const boost::system::error_code& error)
+{
+    if (!m_acceptFailing) {
+        m_acceptFailing = true;
+        m_gate.Log("cannot accept ws connections (" + error.message() + "); trying again every "
+            + std::to_string(ACCEPT_RETRY_TIME.count()) + " ms");
+    }
+    m_acceptTimer.expires_after(ACCEPT_RETRY_TIME);
+    m_acceptTimer.async_wait([this](boost::system::error_code waited) {
+        if (!waited && !m_stopping) {
+            Accept();
+        }
     });
 }
 
@@ -179,18 +241,25 @@ void WebSocketListener::StartSession(tcp::socket socket)
 {
     boost::system::error_code error;
     tcp::endpoint peer = socket.remote_endpoint(error);
-    std::string origin = std::string(m_tls ? "wss " : "ws ") + peer.address().to_string() + ":"
-        + std::to_string(peer.port());
+    if (error) {
+        return;
+    }
+    std::string address = peer.address().to_string();
+    std::string origin = std::string(m_tls ? "wss " : "ws ") + address + ":" + std::to_string(peer.port());
+    // Refused before any handshake: a refused connection costs nothing more.
+    if (!m_gate.Admit(address, origin)) {
+        return;
+    }
     ConnectionId connection = ++m_connectionNumbers;
     if (m_tls) {
         using Stream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
         auto session = std::make_shared<WebSocketSession<Stream>>(connection, origin, *this, std::move(socket), *m_tls);
-        m_sessions.emplace(connection, session);
+        m_sessions.emplace(connection, Session{session, address});
         session->Run();
     } else {
         auto session = std::make_shared<WebSocketSession<boost::beast::tcp_stream>>(connection, origin, *this,
             std::move(socket));
-        m_sessions.emplace(connection, session);
+        m_sessions.emplace(connection, Session{session, address});
         session->Run();
     }
 }
@@ -200,6 +269,7 @@ void WebSocketListener::CloseEverything()
     m_stopping = true;
     boost::system::error_code ignored;
     m_acceptor.close(ignored);
+    m_acceptTimer.cancel();
     if (m_sessions.empty()) {
         return;
     }
@@ -208,7 +278,7 @@ void WebSocketListener::CloseEverything()
     // Closing may end a session at once, which takes it out of the map.
     auto sessions = m_sessions;
     for (const auto& [connection, session] : sessions) {
-        session->CloseWhenSent();
+        session.connection->CloseWhenSent();
     }
 }
 

@@ -39,6 +39,10 @@ int main(int argc, char** argv)
         std::cout << CommandLine::HelpText();
         return 0;
     }
+    if (std::holds_alternative<CommandLine::Version>(parsed)) {
+        std::cout << "kestrel-server " << KESTREL_SERVER_VERSION << "\n";
+        return 0;
+    }
     if (auto* error = std::get_if<CommandLine::Error>(&parsed)) {
         std::cerr << "kestrel-server: " << error->reason << "\nTry 'kestrel-server --help'.\n";
         return EXIT_BAD_COMMAND_LINE;

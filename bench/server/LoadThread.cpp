@@ -171,7 +171,9 @@ void LoadThread::Service(int timeoutMs)
         if (event.type == ENET_EVENT_TYPE_CONNECT) {
             player->connected = true;
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-            if (auto message = DecodeMessage({event.packet->data, event.packet->dataLength})) {
+            // Channel 1 carries the server's second copies, which would count twice.
+            auto message = event.channelID == 0 ? DecodeMessage({event.packet->data, event.packet->dataLength}) : std::nullopt;
+            if (message) {
                 Handle(*player, *message);
             }
             enet_packet_destroy(event.packet);

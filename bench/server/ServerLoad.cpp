@@ -5,8 +5,7 @@
 // other against the same server. For each it reports the messages relayed per second,
 // the relay latency (p50, p99), the messages lost, the players the server disconnected,
 // and the CPU time of the server and of each of its threads over the sending.
-#include "bench/server/LoadThread.h"
-#include "bench/server/ProcessCpu.h"
+#include "bench/server/LoadRun.h"
 #include "tests/support/ChildProcess.h"
 
 #include <arpa/inet.h>
@@ -95,113 +94,18 @@ bool Parse(int argc, char** argv, Settings& settings)
     return argc % 2 == 1;
 }
 
-std::uint32_t Percentile(const std::vector<std::uint32_t>& sorted, double fraction)
-{
-    if (sorted.empty()) {
-        return 0;
-    }
-    return sorted[std::min(sorted.size() - 1, std::size_t(fraction * double(sorted.size())))];
-}
-
-struct Outcome {
-    LoadThread::Results total;
-    double seconds = 0;
-    std::optional<ProcessCpu::Usage> cpu;
-};
-
-// One size: sets up the rooms, sends for the time asked, and lets the players go.
-std::optional<Outcome> LoadOnce(const Settings& settings, const std::string& host, std::uint16_t port, int rooms,
-    std::optional<pid_t> server)
-{
-    int threads = std::min(settings.threads, rooms);
-    std::vector<std::unique_ptr<LoadThread>> loads;
-    try {
-        for (int t = 0; t < threads; ++t) {
-            int share = rooms / threads + (t < rooms % threads ? 1 : 0);
-            loads.push_back(std::make_unique<LoadThread>(host, port, share));
-        }
-        std::vector<std::future<void>> setUps;
-        for (auto& load : loads) {
-            setUps.push_back(std::async(std::launch::async, [&load] { load->SetUp(); }));
-        }
-        for (auto& setUp : setUps) {
-            setUp.get();
-        }
-    } catch (const std::exception& failure) {
-        std::cerr << "setting up " << rooms << " rooms failed: " << failure.what() << "\n";
-        return std::nullopt;
-    }
-
-    auto duration = std::chrono::seconds(settings.seconds);
-    auto start = LoadThread::Steady::now() + std::chrono::milliseconds(100);
-    std::vector<std::future<LoadThread::Results>> runs;
-    for (auto& load : loads) {
-        runs.push_back(std::async(std::launch::async, [&load, start, duration] {
-            return load->Run(start, duration, std::chrono::seconds(3));
-        }));
-    }
-    Outcome outcome;
-    outcome.seconds = settings.seconds;
-    std::this_thread::sleep_until(start);
-    std::optional<ProcessCpu::Usage> before = server ? ProcessCpu::Read(*server) : std::nullopt;
-    std::this_thread::sleep_until(start + duration);
-    if (before) {
-        if (auto after = ProcessCpu::Read(*server)) {
-            outcome.cpu = ProcessCpu::Difference(*before, *after);
-        }
-    }
-    try {
-        for (auto& run : runs) {
-            auto results = run.get();
-            outcome.total.sent += results.sent;
-            outcome.total.relayed += results.relayed;
-            outcome.total.disconnected += results.disconnected;
-            outcome.total.skipped += results.skipped;
-            outcome.total.latencies.insert(outcome.total.latencies.end(), results.latencies.begin(), results.latencies.end());
-        }
-    } catch (const std::exception& failure) {
-        std::cerr << "the load run failed: " << failure.what() << "\n";
-        return std::nullopt;
-    }
-    std::sort(outcome.total.latencies.begin(), outcome.total.latencies.end());
-    return outcome;
-}
-
-void Report(int rooms, const Outcome& outcome)
-{
-    const LoadThread::Results& total = outcome.total;
-    std::printf("%d rooms of 2 ENet players, InputSync at 60/s each for %.0f s\n", rooms, outcome.seconds);
-    std::printf("  sent %llu, relayed %llu (%.0f relayed per second), lost %llu, players disconnected %llu\n",
-        static_cast<unsigned long long>(total.sent), static_cast<unsigned long long>(total.relayed),
-        double(total.relayed) / outcome.seconds, static_cast<unsigned long long>(total.sent - total.relayed),
-        static_cast<unsigned long long>(total.disconnected));
-    if (total.skipped > 0) {
-        std::printf("  sends skipped because the load tool itself fell behind: %llu\n",
-            static_cast<unsigned long long>(total.skipped));
-    }
-    std::printf("  relay latency p50 %.3f ms, p99 %.3f ms\n", Percentile(total.latencies, 0.50) / 1000.0,
-        Percentile(total.latencies, 0.99) / 1000.0);
-    if (!outcome.cpu) {
-        std::printf("  server CPU unknown (no process of this user has the port open)\n");
-        return;
-    }
-    std::printf("  server CPU %.2f s over %.0f s (%.1f%% of one core); by thread:", outcome.cpu->total, outcome.seconds,
-        100.0 * outcome.cpu->total / outcome.seconds);
-    for (const auto& [name, seconds] : outcome.cpu->threads) {
-        std::printf(" %s %.1f%%", name.c_str(), 100.0 * seconds / outcome.seconds);
-    }
-    std::printf("\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     Settings settings;
-    if (!Parse(argc, argv, settings)) {
-        std::cerr << "usage: kestrel_server_load [--rooms N[,N...] (1-" << MAX_ROOMS << ", 100)] [--seconds S (10)] "
-                  << "[--threads T (8)] [--connect 127.x.x.x:PORT (a running server; else one is started)]\n";
-        return 2;
+    bool help = argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+    if (help || !Parse(argc, argv, settings)) {
+        (help ? std::cout : std::cerr) << "usage: kestrel_server_load [--rooms N[,N...] (1-" << MAX_ROOMS
+                                        << ", 100)] [--seconds S (10)] [--threads T (8)] [--connect 127.x.x.x:PORT (a "
+                                        << "running server, started with --max-connections-per-address of at least "
+                                        << "twice the rooms; else one is started)]\n";
+        return help ? 0 : 2;
     }
     enet_initialize();
     int largest = *std::max_element(settings.rooms.begin(), settings.rooms.end());
@@ -214,7 +118,8 @@ int main(int argc, char** argv)
     } else {
         started = std::make_unique<KestrelTest::ChildProcess>(KESTREL_SERVER_PROGRAM,
             std::vector<std::string>{"--bind", "127.0.0.1", "--udp-port", "0", "--ws-port", "0", "--max-clients",
-                std::to_string(2 * largest), "--max-rooms", std::to_string(largest)});
+                std::to_string(2 * largest), "--max-connections-per-address", std::to_string(2 * largest),
+                "--max-rooms", std::to_string(largest)});
         unsigned udpPort = 0;
         std::string line = started->WaitForLine("kestrel-server: listening on udp ", std::chrono::seconds(60));
         if (std::sscanf(line.c_str(), "kestrel-server: listening on udp %u", &udpPort) != 1) {
@@ -231,14 +136,13 @@ int main(int argc, char** argv)
         if (i > 0) {
             std::this_thread::sleep_for(BETWEEN_SIZES);
         }
-        auto outcome = LoadOnce(settings, host, port, settings.rooms[i], server);
+        auto outcome = LoadRun::Once(host, port, settings.rooms[i], settings.threads, settings.seconds, server);
         if (!outcome) {
             return 1;
         }
-        Report(settings.rooms[i], *outcome);
+        LoadRun::Report(settings.rooms[i], *outcome);
         std::fflush(stdout);
-        allRelayed = allRelayed && outcome->total.relayed > 0 && outcome->total.relayed == outcome->total.sent
-            && outcome->total.disconnected == 0;
+        allRelayed = allRelayed && outcome->IsClean();
     }
     return allRelayed ? 0 : 1;
 }

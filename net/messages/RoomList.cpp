@@ -29,7 +29,7 @@ std::optional<int> RoomList::Decode(std::span<const std::uint8_t> message)
         RoomDefinition room;
         // Each record starts with its own identifier byte, which is skipped unchecked.
         auto recordSize = room.Decode(message.subspan(decoded));
-        if (!recordSize) {
+        if (!recordSize || rooms.size() == MAX_ROOMS) {
             return std::nullopt;
         }
         rooms.push_back(std::move(room));

@@ -15,6 +15,8 @@ namespace Kestrel {
 // order. (With no rooms the server sends NoRoomsFound instead.)
 struct RoomList {
     static constexpr std::uint8_t MESSAGE_ID = ID::RoomDefinition;
+    // The most rooms a server keeps at once; a longer list is refused as damaged.
+    static constexpr std::size_t MAX_ROOMS = 20'000;
 
     std::vector<RoomDefinition> rooms;
 

@@ -231,7 +231,12 @@ GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::Server
     std::this_thread::sleep_until(started + LATE_JOIN_AFTER);
     game.clients.push_back(std::make_unique<Client>(folder, "Cat", url, std::vector<std::string>{"--take-slot-after", "2"}));
     Client& cat = *game.clients[2];
+    cat.Await("touched slot 2 of the strip");
     cat.Await("in slot 2");
+    // Each one's strip shows all three.
+    for (const auto& client : game.clients) {
+        client->Await("strip: Ann Bob Cat");
+    }
     if (options.whilePlaying) {
         options.whilePlaying(game);
     }

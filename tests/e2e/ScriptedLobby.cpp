@@ -10,8 +10,11 @@
 #include "net/messages/NewConnection.h"
 #include "net/messages/RoomList.h"
 #include "net/messages/TryJoinRoom.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiBuilder.h"
 #include "netplay/SessionData.h"
 #include "scenes/GameScene.h"
+#include "ui/SlotPositionTracker.h"
 #include "shell/GameFlowManager.h"
 #include "ui/NetworkPanel.h"
 
@@ -141,6 +144,66 @@ void ScriptedLobby::StartJoinedGame(std::span<const std::uint8_t> data)
     Say("joined room " + std::to_string(joined->roomID));
 }
 
+namespace {
+
+// The game screen's slot strip, or null.
+Oak::GameObject* SlotStrip(EmulatorCore& game)
+{
+    Oak::Scene& scene = game.GetGameObject().GetScene();
+    for (std::size_t i = 0; i < scene.RootCount(); ++i) {
+        if (auto* strip = scene.GetRoot(i).GetComponentInChildren<SlotPositionTracker>()) {
+            return &strip->GetGameObject();
+        }
+    }
+    return nullptr;
+}
+
+// What each shown slot button of the strip says, in order.
+std::string StripText(Oak::GameObject& strip)
+{
+    std::string text;
+    for (int i = 0;; ++i) {
+        Oak::GameObject* slot = strip.Find("Slot" + std::to_string(i));
+        if (!slot) {
+            return text;
+        }
+        if (slot->IsActiveSelf()) {
+            text += (text.empty() ? "" : " ") + Oak::UiBuilder::LabelOf(*slot)->GetText();
+        }
+    }
+}
+
+} // namespace
+
+// As a user would: shows the strip and touches its first free slot.
+void ScriptedLobby::TakeSlotFromStrip(EmulatorCore& game)
+{
+    Oak::GameObject* strip = SlotStrip(game);
+    if (!strip) {
+        Say("no slot strip");
+        return;
+    }
+    strip->GetComponent<SlotPositionTracker>()->Show(false);
+    for (int i = 0; Oak::GameObject* slot = strip->Find("Slot" + std::to_string(i)); ++i) {
+        if (slot->IsActiveSelf() && Oak::UiBuilder::LabelOf(*slot)->GetText() == SlotPositionTracker::EMPTY_SLOT_TEXT) {
+            slot->GetComponent<Oak::Button>()->Press();
+            Say("touched slot " + std::to_string(i) + " of the strip");
+            return;
+        }
+    }
+    Say("no free slot on the strip");
+}
+
+void ScriptedLobby::ReportStrip(EmulatorCore& game)
+{
+    Oak::GameObject* strip = SlotStrip(game);
+    std::string text = strip ? StripText(*strip) : std::string();
+    if (text != m_stripText) {
+        m_stripText = text;
+        Say("strip: " + text);
+    }
+}
+
 // The panel's lines joined by " | ", as the window shows them in the frame saved.
 void ScriptedLobby::TakeScreenshot()
 {
@@ -172,9 +235,9 @@ void ScriptedLobby::FollowGame()
     if (m_stage == Stage::Playing && !m_slotAsked && m_script.takeSlotAfter >= 0.0f &&
         Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.takeSlotAfter) {
         m_slotAsked = true;
-        game->TakeSlot();
-        Say("asked for a slot");
+        TakeSlotFromStrip(*game);
     }
+    ReportStrip(*game);
     ServerManager& server = *ServerManager::Instance();
     if (m_stage == Stage::Playing && server.GetLastServerUpdate() != m_pingedAt) {
         m_pingedAt = server.GetLastServerUpdate();

@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "net/ServerType.h"
+#include "netplay/EmulatorCore.h"
 #include "netplay/SessionData.h"
 #include "tests/e2e/StepHashRecorder.h"
 
@@ -36,9 +37,9 @@ struct LobbyScript {
 
 // Stands in for the connection screen and the menu: connects, introduces itself, opens
 // or joins a room and hands the joined game to the flow manager as the menu does; then
-// takes a slot when the script says so. It reports each stage on standard output, and
-// ends the program when the game ends in an error, saying which and how long after the
-// server last answered a heartbeat.
+// takes a free slot from the game's slot strip when the script says so. It reports each
+// stage and what the strip shows on standard output, and ends the program when the game
+// ends in an error, saying which and how long after the server last answered a heartbeat.
 class ScriptedLobby : public Oak::Component {
 public:
     ScriptedLobby(LobbyScript script, StepHashRecorder& recorder) : m_script(std::move(script)), m_recorder(recorder) {}
@@ -58,6 +59,9 @@ private:
     void StartJoinedGame(std::span<const std::uint8_t> data);
     void JoinFirstRoom(std::span<const std::uint8_t> data);
     void FollowGame();
+    void TakeSlotFromStrip(EmulatorCore& game);
+    // Says what the slot strip shows whenever that changes.
+    void ReportStrip(EmulatorCore& game);
     void StopListening();
 
     LobbyScript m_script;
@@ -72,6 +76,7 @@ private:
     float m_askedAt = 0.0f;
     std::int64_t m_pingedAt = 0;
     std::int32_t m_reportedSlot = SessionData::PLAYER_SLOT_SPECTATE;
+    std::string m_stripText;
 };
 
 } // namespace KestrelTest

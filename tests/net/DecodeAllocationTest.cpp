@@ -53,3 +53,59 @@ TEST(DecodeAllocation, CountsAndLengthsThatClaimMoreThanTheMessageFailBeforeAllo
         EXPECT_FALSE(decoded);
     }
 }
+
+namespace {
+
+constexpr std::size_t HOSTILE_SIZE = 16 * 1024 * 1024;
+
+// `head`, then `element` repeated to fill HOSTILE_SIZE bytes, then `tail`; when `count`
+// is given, the int before the elements claims exactly how many there are.
+std::vector<std::uint8_t> Filled(std::vector<std::uint8_t> head, const std::vector<std::uint8_t>& element,
+    const std::vector<std::uint8_t>& tail = {}, bool count = true)
+{
+    std::size_t elements = (HOSTILE_SIZE - head.size() - 4 - tail.size()) / element.size();
+    if (count) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            head.push_back(std::uint8_t(elements >> shift));
+        }
+    }
+    head.reserve(HOSTILE_SIZE);
+    for (std::size_t i = 0; i < elements; ++i) {
+        head.insert(head.end(), element.begin(), element.end());
+    }
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+} // namespace
+
+TEST(DecodeAllocation, A16MiBMessageFromAHostileServerCostsAtMostOneAndAHalfTimesItsSize)
+{
+    RoomDefinition room;
+    room.roomName = "r";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool decodes;
+    };
+    const Case cases[] = {
+        // Over 8 million empty names: a string each would cost 32 bytes for 2 on the wire.
+        {"player names", Filled(Hex("0B 01000000 02000000 0300 616263 00 0000000000000000 00000000"), Hex("0000"),
+                             Hex("00000000 00000000")),
+            false},
+        {"player slots", Filled(Hex("17 01000000"), Hex("FFFFFFFF"), Hex("00000000")), false},
+        // Input records are what launch data is made of: all of them are kept.
+        {"input records", Filled(Hex("14"), Hex("010000 00 0100"), Hex("00000000 00000000 00000000 00000000")), true},
+        // One room definition after another: only as many as a server keeps.
+        {"rooms", Filled({}, room.Encode(), {}, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.bytes.size(), HOSTILE_SIZE);
+        bool decoded = false;
+        long long peak = KestrelTest::PeakBytesOf([&] { decoded = DecodeMessage(c.bytes).has_value(); });
+        EXPECT_EQ(decoded, c.decodes);
+        EXPECT_LE(peak, (long long)(HOSTILE_SIZE * 3 / 2));
+        std::printf("%s: %lld bytes at most while decoding %zu\n", c.what, peak, c.bytes.size());
+    }
+}

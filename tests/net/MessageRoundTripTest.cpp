@@ -49,14 +49,17 @@ public:
     }
     void Fill(std::string& value) { value = Text(Length(Encoder::MAX_STRING_BYTES, 16)); }
     void Fill(std::vector<std::uint8_t>& values) { FillArray(values, LARGE_BYTE_ARRAY); }
+    // Int and string arrays hold one element per player slot.
+    void Fill(std::vector<std::int32_t>& values) { FillArray(values, WireField::MAX_SLOTS, WireField::MAX_SLOTS); }
+    void Fill(std::vector<std::string>& values) { FillArray(values, WireField::MAX_SLOTS, WireField::MAX_SLOTS); }
     template <class Element>
     void Fill(std::vector<Element>& values) { FillArray(values, LARGE_ARRAY); }
 
 private:
     template <class Element>
-    void FillArray(std::vector<Element>& values, std::size_t large)
+    void FillArray(std::vector<Element>& values, std::size_t large, std::size_t small = 6)
     {
-        values.resize(Length(large, 6));
+        values.resize(Length(large, small));
         Extent outer = std::exchange(m_extent, Extent::Small);
         for (Element& value : values) {
             Fill(value);
@@ -246,5 +249,20 @@ TEST(RoomListRoundTrip, RandomListsComeBackWholeAndAListCutShortFailsUnlessItEnd
                 EXPECT_FALSE(decoded) << length;
             }
         }
+    }
+}
+
+TEST(SlotArrays, MoreElementsThanPlayerSlotsAreRefused)
+{
+    for (std::size_t count : {WireField::MAX_SLOTS, WireField::MAX_SLOTS + 1}) {
+        SCOPED_TRACE(count);
+        bool fits = count <= WireField::MAX_SLOTS;
+        PlayerLeft left;
+        left.playerSlots.assign(count, 7);
+        EXPECT_EQ(PlayerLeft::FromBytes(left.Encode()).has_value(), fits);
+        JoinRoomSuccess joined;
+        joined.playerSlots.assign(WireField::MAX_SLOTS, 1);
+        joined.playerNames.assign(count, "Ann");
+        EXPECT_EQ(JoinRoomSuccess::FromBytes(joined.Encode()).has_value(), fits);
     }
 }

@@ -5,6 +5,7 @@
 #include "net/ID.h"
 #include "net/messages/ConfirmedConnection.h"
 #include "net/messages/HeartBeat.h"
+#include "net/messages/HeartBeatReply.h"
 #include "tests/net/Await.h"
 #include "tests/net/EnetTestPeer.h"
 #include "tests/net/HeartbeatScript.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -365,6 +368,94 @@ TEST_F(ServerManagerTest, SendsGoOutWholeOnlyWhileConnected)
     };
     ASSERT_TRUE(RunUntil([&] { return others().size() == 2; }));
     EXPECT_EQ(others(), (std::vector<Bytes>{{ID::QueryRoomList}, restoreFrame}));
+}
+
+namespace {
+
+// Replies with the scripted timestamps, one pair per heartbeat, the last one repeated.
+struct ScriptedReplies {
+    std::vector<std::pair<std::int64_t, std::int64_t>> timestamps;
+    std::atomic<int> sent{0};
+
+    std::vector<Bytes> Answer(const Bytes& message)
+    {
+        if (message.empty() || message[0] != ID::HeartBeat) {
+            return {};
+        }
+        auto [client, server] = timestamps[std::min<std::size_t>(std::size_t(sent++), timestamps.size() - 1)];
+        return {Kestrel::HeartBeatReply{{}, client, server}.Encode()};
+    }
+};
+
+constexpr std::int64_t MS = ClockTicks::PER_MILLISECOND;
+constexpr std::int64_t INT64_LOW = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t INT64_HIGH = std::numeric_limits<std::int64_t>::max();
+// The server's clock 5 s ahead of the frozen client's.
+constexpr std::int64_t SERVER_NOW = FROZEN_NOW - ClockTicks::UNIX_EPOCH + 5000 * MS;
+
+} // namespace
+
+TEST_F(ServerManagerTest, RepliesWithImpossibleTimestampsAreNotTimedAndCannotWinTheClockOffset)
+{
+    ScriptedReplies script;
+    script.timestamps = {
+        {FROZEN_NOW + 1000 * MS, SERVER_NOW},  // from the future: a negative round trip
+        {INT64_LOW, SERVER_NOW},               // the round trip overflows
+        {FROZEN_NOW - 61'000 * MS, SERVER_NOW}, // longer than any heartbeat waits
+        {FROZEN_NOW - 10 * MS, INT64_HIGH},    // the server's clock past any real one
+        {FROZEN_NOW - 10 * MS, -1},
+        {FROZEN_NOW - 20 * MS, SERVER_NOW},    // the one honest reply
+    };
+    EnetTestPeer peer([&](const Bytes& message) { return script.Answer(message); });
+    FreezeClock();
+    ConnectTo(peer);
+    ASSERT_TRUE(RunUntil([&] { return script.sent >= 5; }, std::chrono::seconds(20), std::chrono::milliseconds(100)));
+    host.RunFrames(3);
+    EXPECT_EQ(Manager().LastPing(), 0);
+    EXPECT_EQ(Manager().GetLastServerUpdate(), 0) << "no reply counted";
+    ASSERT_TRUE(RunUntil([&] { return Manager().LastPing() > 0; }, std::chrono::seconds(20), std::chrono::milliseconds(100)));
+    EXPECT_EQ(Manager().LastPing(), 20);
+    EXPECT_EQ(Manager().ServerToLocalTime(SERVER_NOW), FROZEN_NOW - 10 * MS);
+    // A room start time from a hostile server is held at the ends of the range instead of
+    // wrapping round to the other end.
+    EXPECT_GT(Manager().ServerToLocalTime(INT64_HIGH), FROZEN_NOW);
+    EXPECT_LT(Manager().ServerToLocalTime(INT64_LOW), 0);
+}
+
+TEST_F(ServerManagerTest, ANewConnectStartsItsClockAfreshAndDeliversNothingTheOldConnectionSent)
+{
+    ScriptedReplies fast;
+    fast.timestamps = {{FROZEN_NOW - 10 * MS, SERVER_NOW}};
+    ScriptedReplies slow;
+    slow.timestamps = {{FROZEN_NOW - 50 * MS, SERVER_NOW + 60'000 * MS}};
+    EnetTestPeer first([&](const Bytes& message) { return fast.Answer(message); });
+    EnetTestPeer second([&](const Bytes& message) { return slow.Answer(message); });
+    FreezeClock();
+    ConnectTo(first);
+    ASSERT_TRUE(RunUntil([&] { return Manager().LastPing() == 10; }));
+    first.Send({ID::NoRoomsFound});
+    ASSERT_TRUE(RunUntil([&] { return Manager().QueuedMessageCount() == 2; })) << "the reply and NoRoomsFound";
+
+    ConnectTo(second);
+    ASSERT_TRUE(RunUntil([&] { return Manager().LastPing() == 50; }));
+    // The slower round trip of the new server sets the offset: the old best is gone.
+    EXPECT_EQ(Manager().ServerToLocalTime(SERVER_NOW + 60'000 * MS), FROZEN_NOW - 25 * MS);
+    Log().AttachAll(Manager());
+    host.RunFrames(2);
+    EXPECT_EQ(Log().events, std::vector<std::string>{"message " + std::to_string(ID::HeartBeatReply)});
+}
+
+TEST_F(ServerManagerTest, AServerThatSendsMoreThanCanWaitWhileNoHandlerIsAttachedIsDisconnected)
+{
+    EnetTestPeer peer;
+    ConnectTo(peer);
+    for (std::size_t i = 0; i <= ServerManager::MAX_QUEUED_MESSAGES; ++i) {
+        peer.Send({ID::NoRoomsFound});
+    }
+    ASSERT_TRUE(RunUntil([&] { return Log().Has("CONNECTION_LOST"); }));
+    EXPECT_TRUE(Log().Has("CONNECTION_ERROR"));
+    EXPECT_EQ(Manager().GetServerState(), ServerState::Disconnected);
+    EXPECT_LE(Manager().QueuedMessageCount(), ServerManager::MAX_QUEUED_MESSAGES);
 }
 
 namespace {

@@ -13,8 +13,17 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 using KestrelTest::Await;
@@ -234,6 +243,92 @@ TEST(CommsReliableUdp, AnAttemptWhereNothingListensOrNoHostIsFoundEndsInOnCloseA
         ASSERT_TRUE(Await([&] { return recorder.closes == 1; }, std::chrono::seconds(60))) << host;
         EXPECT_EQ(recorder.Events(), std::vector<std::string>{"close"}) << host;
     }
+}
+
+namespace {
+
+// The local port of this process's UDP socket connected to 127.0.0.1:`port`.
+std::optional<std::uint16_t> PortConnectedTo(std::uint16_t port)
+{
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", unsigned(port));
+    while (std::getline(table, line)) {
+        unsigned local = 0;
+        char peer[16] = {};
+        if (std::sscanf(line.c_str(), " %*d: %*8s:%4X %13s", &local, peer) == 2 && std::string(peer) == remote) {
+            return std::uint16_t(local);
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint16_t Checksum(const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        sum += std::uint32_t(bytes[i] << 8 | bytes[i + 1]);
+    }
+    while (sum >> 16) {
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return std::uint16_t(~sum);
+}
+
+// What a router sends back for one datagram from `from` to `to` on loopback: "port
+// unreachable". False when this process may not send raw ICMP.
+bool SendPortUnreachable(std::uint16_t from, std::uint16_t to)
+{
+    int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (raw < 0) {
+        return false;
+    }
+    std::uint8_t packet[8 + 20 + 8] = {3, 3};
+    std::uint8_t* ip = packet + 8;
+    const std::uint8_t header[20] = {0x45, 0, 0, 28, 0, 0, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
+    std::copy(std::begin(header), std::end(header), ip);
+    std::uint16_t ipSum = Checksum(ip, 20);
+    ip[10] = std::uint8_t(ipSum >> 8);
+    ip[11] = std::uint8_t(ipSum);
+    std::uint8_t* udp = ip + 20;
+    const std::uint8_t ports[8] = {std::uint8_t(from >> 8), std::uint8_t(from), std::uint8_t(to >> 8), std::uint8_t(to), 0, 8};
+    std::copy(std::begin(ports), std::end(ports), udp);
+    std::uint16_t sum = Checksum(packet, sizeof packet);
+    packet[2] = std::uint8_t(sum >> 8);
+    packet[3] = std::uint8_t(sum);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool sent = ::sendto(raw, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback)
+        == ssize_t(sizeof packet);
+    ::close(raw);
+    return sent;
+}
+
+} // namespace
+
+TEST(CommsReliableUdp, AConnectionSurvivesOneRefusedDatagramButNotAServerThatIsGone)
+{
+    auto peer = std::make_unique<KestrelTest::EnetTestPeer>();
+    CommsRecorder recorder;
+    Kestrel::CommsReliableUdp transport("127.0.0.1", peer->Port());
+    recorder.Listen(transport);
+    transport.Connect();
+    ASSERT_TRUE(Await([&] { return recorder.opens == 1 && peer->connects == 1; }));
+    auto local = PortConnectedTo(peer->Port());
+    ASSERT_TRUE(local);
+    if (!SendPortUnreachable(*local, peer->Port())) {
+        GTEST_SKIP() << "raw ICMP needs CAP_NET_RAW";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    transport.SendMessage(Message(Kestrel::ID::InputSync, 7));
+    peer->Send(Message(Kestrel::ID::InputSync, 7));
+    EXPECT_TRUE(Await([&] { return peer->received.Count() == 1 && recorder.MessageCount() == 1; }));
+    EXPECT_EQ(recorder.closes, 0);
+    // Nothing listens any more: every datagram is refused, and the close follows.
+    peer.reset();
+    EXPECT_TRUE(Await([&] { return recorder.closes == 1; }, std::chrono::seconds(20)));
 }
 
 TEST(CommsReliableUdp, ClosingBeforeTheAttemptGotAnywhereStillReportsItsClose)

@@ -31,6 +31,7 @@ TEST(ServerCommandLine, DefaultsAndEveryOption)
     EXPECT_EQ(settings.limits.supplierTimeout, std::chrono::milliseconds(250));
     EXPECT_EQ(settings.countersInterval, std::chrono::seconds(2));
     EXPECT_TRUE(std::holds_alternative<CommandLine::Help>(CommandLine::Parse({"--max-rooms", "3", "--help"})));
+    EXPECT_TRUE(std::holds_alternative<CommandLine::Version>(CommandLine::Parse({"--max-rooms", "3", "--version"})));
 }
 
 TEST(ServerCommandLine, BadCommandLinesSayWhy)

@@ -48,4 +48,9 @@ TEST(InputTimeline, BeyondItsLimitTheOldestGoButEachSlotKeepsItsNewest)
     }
     EXPECT_TRUE(timeline.IsTrimmed());
     EXPECT_EQ(timeline.From(0), (std::vector<InputData>{{7, 0, 7}, {8, 0, 8}, {9, 0, 9}, {1, 1, 7}}));
+    // Slot 0's word before step 7 went with its records; slot 1 lost nothing.
+    for (auto [step, exact] : {std::pair{0, false}, {6, false}, {7, true}, {100, true}}) {
+        EXPECT_EQ(timeline.IsExactFrom(step), exact) << step;
+    }
+    EXPECT_TRUE(InputTimeline(4).IsExactFrom(0));
 }

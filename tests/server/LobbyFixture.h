@@ -28,11 +28,17 @@ public:
         m_copies[connection].push_back(*message);
     }
     void Close(KestrelServer::ConnectionId connection) override { m_closed.insert(connection); }
+    void LimitIncoming(KestrelServer::ConnectionId connection, std::size_t maxBytes) override
+    {
+        m_incomingLimits[connection] = maxBytes;
+    }
 
     std::map<KestrelServer::ConnectionId, std::deque<std::vector<std::uint8_t>>> m_sent;
     // The second copies, kept apart.
     std::map<KestrelServer::ConnectionId, std::deque<std::vector<std::uint8_t>>> m_copies;
     std::set<KestrelServer::ConnectionId> m_closed;
+    // The last incoming limit set for each connection.
+    std::map<KestrelServer::ConnectionId, std::size_t> m_incomingLimits;
 };
 
 // A lobby with a manual clock and a recording outbox, and connections that the test

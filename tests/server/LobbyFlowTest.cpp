@@ -57,8 +57,10 @@ TEST_F(LobbyConnection, AnotherApiKeyOrABadNameIsDenied)
         auto connection = Connect();
         Send(connection, c.hello);
         ExpectBare(connection, c.answer);
-        // Still not introduced: other messages are dropped.
+        // Closed after the answer: nothing it sends is read, a second introduction neither.
+        EXPECT_TRUE(IsClosed(connection));
         SendBare(connection, ID::QueryRoomList);
+        Send(connection, Hello("Bob"));
         ExpectNothing(connection);
     }
     // Twelve characters, one of them outside the basic plane in UTF-16 terms counted twice.
@@ -85,9 +87,9 @@ TEST_F(LobbyConnection, AWrongConnectionKeyIsToldAndEverythingAfterItDropped)
 {
     auto connection = Connect(false);
     ExpectBare(connection, ID::ConnectionDeniedKey);
+    EXPECT_TRUE(IsClosed(connection));
     Send(connection, Hello("Ann"));
     ExpectNothing(connection);
-    EXPECT_FALSE(IsClosed(connection));
 }
 
 TEST_F(LobbyConnection, HeartBeatIsAnsweredWithTheServersClockAndItsLatencyKeptWithinBounds)
@@ -133,6 +135,41 @@ TEST_F(LobbyRooms, RoomListIsNoRoomsFoundOrEveryRoomInOneMessage)
     EXPECT_EQ(list.rooms[1].roomID, second);
     EXPECT_EQ(list.rooms[1].numPlayers, 1);
     EXPECT_EQ(list.rooms[1].numSpectators, 0);
+}
+
+TEST_F(LobbyRooms, RoomListKeepsUpWithEveryChangeOfTheRooms)
+{
+    // The list is encoded once and kept: each change must make the next query see it.
+    auto ann = Introduced("Ann");
+    auto bob = Introduced("Bob");
+    auto carl = Introduced("Carl");
+    auto rooms = [&] {
+        SendBare(carl, ID::QueryRoomList);
+        auto list = Expect<RoomList>(carl);
+        std::vector<std::pair<int, int>> counts;
+        for (const auto& room : list.rooms) {
+            counts.emplace_back(room.numPlayers, room.numSpectators);
+        }
+        return counts;
+    };
+    using Counts = std::vector<std::pair<int, int>>;
+    RoomWith(ann);
+    EXPECT_EQ(rooms(), (Counts{{0, 1}}));
+    EXPECT_EQ(rooms(), (Counts{{0, 1}})); // asked twice without a change
+    auto second = RoomWith(bob);
+    EXPECT_EQ(rooms(), (Counts{{0, 1}, {0, 1}}));
+    TakeSlot(bob, 1, {bob});
+    EXPECT_EQ(rooms(), (Counts{{0, 1}, {1, 0}}));
+    Send(ann, TryJoinRoom{{}, second});
+    Forget({ann, bob});
+    EXPECT_EQ(rooms(), (Counts{{1, 1}})); // ann's room went when she left it
+    SendBare(bob, ID::SpectateGame);
+    Forget({ann, bob});
+    EXPECT_EQ(rooms(), (Counts{{0, 2}}));
+    SendBare(bob, ID::LeaveGame);
+    SendBare(ann, ID::LeaveGame);
+    SendBare(carl, ID::QueryRoomList);
+    ExpectBare(carl, ID::NoRoomsFound);
 }
 
 TEST_F(LobbyRooms, CreateRoomStartsNowWithItsCreatorAsHostAndOnlySpectator)
@@ -438,6 +475,7 @@ TEST_F(LobbyInput, LateInputForASlotJustGivenUpIsRelayedAndReleasedAgain)
     EXPECT_EQ(Expect<InputSync>(ann).input, (InputData{step + 1, 0, 0}));
     ExpectNothing(ann);
     // Once someone else has the slot, or later, it is another player's input.
+    m_clock.AdvanceSteps(10);
     TakeSlot(bob, 0, {ann, bob});
     SendInput(ann, RoomStep(room) + 9, 0, 0x0040);
     ExpectBare(ann, ID::ErrorGameIncorrectPlayer);
@@ -448,4 +486,40 @@ TEST_F(LobbyInput, LateInputForASlotJustGivenUpIsRelayedAndReleasedAgain)
     SendInput(ann, RoomStep(room) + 8, 1, 0x0040);
     ExpectBare(ann, ID::ErrorGameIncorrectPlayer);
     ExpectNothing(bob);
+}
+
+TEST_F(LobbySlots, ASlotGivenUpWithInputAheadIsTakenOnlyOnceTheClockHasPassedItsRelease)
+{
+    auto ann = Introduced("Ann");
+    auto bob = Introduced("Bob");
+    auto room = RoomWith(ann, {bob});
+    TakeSlot(ann, 0, {ann, bob});
+    m_clock.AdvanceSteps(100);
+    std::int32_t clock = RoomStep(room);
+    // Input queued up to the latency ahead, then the slot given up: its release is after it.
+    SendInput(ann, clock + 12, 0, 0x0010);
+    SendBare(ann, ID::SpectateGame);
+    Forget({ann, bob});
+    std::int32_t release = clock + 13;
+    for (auto [steps, taken] : {std::pair{0, false}, {13, false}, {14, true}}) {
+        SCOPED_TRACE(steps);
+        m_clock.AdvanceSteps(steps - (RoomStep(room) - clock));
+        Send(bob, TryTakeSlot{{}, 0});
+        if (!taken) {
+            ExpectNothing(bob);
+            continue;
+        }
+        EXPECT_EQ(Expect<SpectatorToPlayer>(ann).clientID, ClientIdOf(bob));
+        Forget({bob});
+    }
+    // The new holder's input follows the release, and it gets a release of its own.
+    std::int32_t first = RoomStep(room) + 2;
+    ASSERT_GT(first, release);
+    SendInput(bob, first, 0, 0x0020);
+    EXPECT_EQ(Expect<InputSync>(ann).input, (InputData{first, 0, 0x0020}));
+    SendBare(bob, ID::LeaveGame);
+    auto bobsRelease = Expect<InputSync>(ann).input;
+    EXPECT_EQ(bobsRelease.input, 0);
+    EXPECT_GT(bobsRelease.step, first);
+    Expect<PlayerLeft>(ann);
 }

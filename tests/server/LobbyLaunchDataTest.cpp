@@ -29,6 +29,15 @@ protected:
         Forget({m_ann, m_bob, m_carl});
     }
 
+    // Carl joins again and asks, as a client that has used up its requests would.
+    void CarlAsksAgain()
+    {
+        SendBare(m_carl, ID::LeaveGame);
+        Send(m_carl, TryJoinRoom{{}, m_room});
+        Forget({m_ann, m_bob, m_carl});
+        SendBare(m_carl, ID::RequestLaunchData);
+    }
+
     const std::vector<InputData> EVERY_RECORD = {{10, 0, 1}, {20, 0, 2}, {30, 0, 3}, {5, 1, 8}};
 
     void ExpectFromStepZero(ConnectionId connection)
@@ -176,19 +185,75 @@ TEST_F(LobbyLaunchData, ARestoreFrameWithoutAStateCarriesTheWholeHistory)
     EXPECT_EQ(launch.input, EVERY_RECORD);
 }
 
-TEST_F(LobbyLaunchData, ARestoreFrameTooLargeOrTooFarAheadIsRefused)
+TEST_F(LobbyLaunchData, ARestoreFrameTooLargeOrTooFarAheadIsRefusedAndTheJoinerStartsFromStepZeroAtOnce)
 {
-    SendBare(m_carl, ID::RequestLaunchData);
-    ExpectBare(m_ann, ID::RequestRestoreFrame);
-    Send(m_ann, RestoreFrame{{}, 20, std::vector<std::uint8_t>(Lobby::MAX_RESTORE_DATA + 1)});
-    ExpectNothing(m_carl);
-    EXPECT_EQ(m_lobby->GetCounters().bad, 1u);
-    Send(m_ann, RestoreFrame{{}, Lobby::MAX_STEPS_AHEAD + 100, {1}});
-    ExpectFromStepZero(m_carl);
+    for (const RestoreFrame& refused : {RestoreFrame{{}, 20, std::vector<std::uint8_t>(Lobby::MAX_RESTORE_DATA + 1)},
+             RestoreFrame{{}, Lobby::MAX_STEPS_AHEAD + 100, {1}}}) {
+        SCOPED_TRACE(refused.data.size());
+        SendBare(m_carl, ID::RequestLaunchData);
+        ExpectBare(m_ann, ID::RequestRestoreFrame);
+        Send(m_ann, refused);
+        ExpectFromStepZero(m_carl);
+    }
+    // Refused, not held against the supplier: it keeps its place and is asked again.
+    EXPECT_EQ(m_lobby->GetCounters().bad, 0u);
+    EXPECT_FALSE(IsClosed(m_ann));
 
     // The largest restore data passes.
     SendBare(m_carl, ID::RequestLaunchData);
     ExpectBare(m_ann, ID::RequestRestoreFrame);
     Send(m_ann, RestoreFrame{{}, 20, std::vector<std::uint8_t>(Lobby::MAX_RESTORE_DATA, 7)});
     EXPECT_EQ(Expect<LaunchDataSync>(m_carl).restoreData.size(), Lobby::MAX_RESTORE_DATA);
+}
+
+TEST_F(LobbyLaunchData, OnlyTheAskedSupplierMaySendALargeMessageAndOnlyUntilItHasSentItsFrame)
+{
+    auto large = RestoreFrame{{}, 25, std::vector<std::uint8_t>(Lobby::MAX_MESSAGE, 5)};
+    // Not asked: a restore frame over the small limit is an oversized message.
+    Send(m_ann, large);
+    EXPECT_EQ(m_lobby->GetCounters().bad, 1u);
+    EXPECT_FALSE(m_outbox.m_incomingLimits.contains(m_ann));
+
+    SendBare(m_carl, ID::RequestLaunchData);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::LARGE_TRANSPORT_MESSAGE);
+    ExpectBare(m_ann, ID::RequestRestoreFrame);
+    Send(m_ann, large);
+    EXPECT_EQ(Expect<LaunchDataSync>(m_carl).restoreData, large.data);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::SMALL_TRANSPORT_MESSAGE);
+    Send(m_ann, large);
+    EXPECT_EQ(m_lobby->GetCounters().bad, 2u);
+
+    // A supplier that leaves the room before it answers is back at the small limit too.
+    SendBare(m_carl, ID::RequestLaunchData);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::LARGE_TRANSPORT_MESSAGE);
+    SendBare(m_ann, ID::LeaveGame);
+    EXPECT_EQ(m_outbox.m_incomingLimits[m_ann], Lobby::SMALL_TRANSPORT_MESSAGE);
+}
+
+TEST_F(LobbyLaunchData, ASupplierWhoseRestoreFrameWasTooLargeForTheTransportServesTheJoinerFromStepZeroAtOnce)
+{
+    SendBare(m_carl, ID::RequestLaunchData);
+    ExpectBare(m_ann, ID::RequestRestoreFrame);
+    m_lobby->ReceiveOversized(m_ann);
+    ExpectFromStepZero(m_carl);
+}
+
+TEST_F(LobbyLaunchData, AClientGetsTheLaunchDataAFewTimesForEachJoin)
+{
+    // Without a supplier each answer is sent at once; it can be a megabyte.
+    SendBare(m_ann, ID::LeaveGame);
+    Send(m_ann, TryJoinRoom{{}, m_room});
+    Forget({m_ann, m_bob, m_carl});
+    for (int i = 0; i < KestrelServer::Client::LAUNCH_DATA_REQUESTS_PER_JOIN; ++i) {
+        SendBare(m_carl, ID::RequestLaunchData);
+        Expect<LaunchDataSync>(m_carl);
+    }
+    for (int i = 0; i < 3; ++i) {
+        SendBare(m_carl, ID::RequestLaunchData);
+    }
+    ExpectNothing(m_carl);
+    // Leaving and joining again earns another.
+    CarlAsksAgain();
+    Expect<LaunchDataSync>(m_carl);
+    ExpectNothing(m_carl);
 }

@@ -237,7 +237,47 @@ TEST_F(LobbyRobustness, TheInputHistoryKeepsItsLimitAndEachSlotsNewestWord)
     EXPECT_EQ(launch.input.size(), 1000u);
     EXPECT_EQ(launch.input.back(), (InputData{1, 1, 0x0800}));
     EXPECT_EQ(launch.input[launch.input.size() - 2], (InputData{1501, 0, 1501}));
-    EXPECT_EQ(LogLinesWith("its oldest input is gone"), 1);
+    EXPECT_EQ(LogLinesWith("cannot start every slot exactly"), 1);
+}
+
+TEST_F(LobbyRobustness, ARestoreFrameFromBeforeWhatATrimmedHistoryKeepsIsLoggedAsNotExact)
+{
+    LobbyLimits limits;
+    limits.maxInputHistory = 1000;
+    limits.messageRate = 100'000;
+    Restart(limits);
+    auto ann = Introduced("Ann");
+    auto bob = Introduced("Bob");
+    auto room = RoomWith(ann, {bob});
+    TakeSlot(ann, 0, {ann, bob});
+    TakeSlot(bob, 1, {ann, bob});
+    SendBare(ann, ID::LaunchDataReady);
+    m_clock.AdvanceSteps(100);
+    std::int32_t clock = RoomStep(room);
+    // 1,200 records sent far ahead: the 200 nearest the clock go, so the words in force
+    // at the clock are lost.
+    for (int step = 1; step <= 600; ++step) {
+        for (auto player : {ann, bob}) {
+            SendInput(player, clock + step, player == ann ? 0 : 1, std::uint16_t(step % 2 + 1));
+        }
+    }
+    auto carl = Introduced("Carl");
+    Send(carl, TryJoinRoom{{}, room});
+    Forget({ann, bob, carl});
+    struct Case {
+        std::int32_t restoreStep;
+        bool exact;
+    };
+    for (const Case& c : {Case{clock, false}, Case{clock + 200, true}}) {
+        SCOPED_TRACE(c.restoreStep - clock);
+        int before = LogLinesWith("cannot start every slot exactly");
+        SendBare(carl, ID::RequestLaunchData);
+        ExpectBare(ann, ID::RequestRestoreFrame);
+        Send(ann, RestoreFrame{{}, c.restoreStep, {1}});
+        auto launch = Expect<LaunchDataSync>(carl);
+        EXPECT_EQ(launch.restoreStep, c.restoreStep);
+        EXPECT_EQ(LogLinesWith("cannot start every slot exactly") - before, c.exact ? 0 : 1);
+    }
 }
 
 TEST_F(LobbyRobustness, AConnectionMustIntroduceItselfInTimeAndAClientMustNotFallSilent)
@@ -296,4 +336,14 @@ TEST_F(LobbyRobustness, UnknownConnectionsAreIgnoredAndCloseAllClosesEveryOne)
     EXPECT_TRUE(IsClosed(bob));
     EXPECT_EQ(m_lobby->GetCounters().rooms, 0u);
     EXPECT_EQ(m_lobby->GetCounters().clients, 0u);
+}
+
+TEST_F(LobbyRobustness, WhatTheServerSendsAtItsLargestLimitsFitsTheLargestMessageAClientTakes)
+{
+    KestrelServer::LobbyLimits limits;
+    limits.maxRooms = KestrelServer::LobbyLimits::MAX_ROOMS;
+    limits.maxInputHistory = KestrelServer::LobbyLimits::MAX_INPUT_HISTORY;
+    Restart(limits);
+    EXPECT_LE(m_lobby->MaxOutgoingMessage(), Kestrel::WireSize::MAX_SERVER_MESSAGE);
+    EXPECT_LE(std::size_t(limits.maxRooms), Kestrel::RoomList::MAX_ROOMS);
 }

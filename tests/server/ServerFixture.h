@@ -64,6 +64,18 @@ protected:
     }
 
     std::unique_ptr<TestClient> NewClient() { return ConnectTo(*m_server, GetParam()); }
+    // True when the server turns a new connection away: at once (a WebSocket's handshake
+    // fails), or by closing it straight after it opened.
+    bool NewClientIsRefused()
+    {
+        std::unique_ptr<TestClient> client;
+        try {
+            client = NewClient();
+        } catch (const std::exception&) {
+            return true;
+        }
+        return client->WaitClosed(TestClient::WAIT);
+    }
     std::unique_ptr<TestClient> Introduced(const std::string& name)
     {
         auto client = NewClient();

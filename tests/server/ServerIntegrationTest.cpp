@@ -244,14 +244,17 @@ TEST_P(ServerFlow, ASupplierThatDoesNotAnswerIsPassedOverAfterTheTimeout)
     EXPECT_TRUE(OutputShows("sent no restore frame in time"));
 }
 
-TEST_P(ServerFlow, RestoreDataOver16MiBIsRefused)
+TEST_P(ServerFlow, RestoreDataOver16MiBIsRefusedAtOnceAndTheSupplierKeepsItsPlace)
 {
-    Restart({"--supplier-timeout-ms", "300"});
+    // The joiner is not left waiting for the supplier's time to run out.
+    Restart({"--supplier-timeout-ms", "600000"});
     auto [ann, bob] = SupplierAskedForJoiner();
     ann->Send(RestoreFrame{{}, 10, std::vector<std::uint8_t>(16 * 1024 * 1024 + 1, 0xAB)});
     auto launch = bob->SkipTo<LaunchDataSync>();
     EXPECT_EQ(launch.restoreStep, 0);
     EXPECT_TRUE(launch.restoreData.empty());
+    EXPECT_TRUE(OutputShows("refused the restore frame of client 1 \"Ann\""));
+    ann->ExpectNothingPending();
 }
 
 TEST(ServerSharedRoom, AnEnetClientAndAWebSocketClientPlayInOneRoom)
@@ -305,11 +308,14 @@ TEST(ServerEnetTransport, AWrongConnectKeyIsRefusedWithConnectionDeniedKey)
     EXPECT_TRUE(OutputShows(server, "refused: wrong connection key"));
 }
 
-TEST(ServerWebSocketTransport, TextFramesAreIgnored)
+TEST(ServerWebSocketTransport, TextFramesAreIgnoredButCountAsBadMessages)
 {
-    ServerProcess server;
+    ServerProcess server({{"--max-bad-messages", "1"}});
     WebSocketTestClient ann(server.WebSocketPort());
     ann.Introduce("Ann");
     ann.SendText("\x06");
     ann.ExpectNothingPending();
+    ann.SendText("\x06");
+    EXPECT_TRUE(ann.WaitClosed(TestClient::WAIT));
+    EXPECT_TRUE(OutputShows(server, "too many bad messages, the last a text frame"));
 }

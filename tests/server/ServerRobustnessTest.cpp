@@ -193,8 +193,7 @@ TEST_P(ServerRobustness, ClientsAndRoomsBeyondTheLimitsAreRefused)
     Restart({"--max-clients", "2", "--max-rooms", "1"});
     auto ann = Introduced("Ann");
     auto bob = Introduced("Bob");
-    auto third = NewClient();
-    EXPECT_TRUE(third->WaitClosed(TestClient::WAIT));
+    EXPECT_TRUE(NewClientIsRefused());
     EXPECT_TRUE(OutputShows("refused: the server is full"));
     ann->CreateRoom();
     Kestrel::CreateRoom create{{}, "Second", "sf2", 60, 2, 0};
@@ -248,9 +247,23 @@ TEST(ServerTls, WebSocketOverTlsWithTheGivenCertificate)
     EXPECT_GT(ann.Introduce("Ann"), 0);
     EXPECT_TRUE(OutputShows(server, "(wss 127.0.0.1:"));
 
-    auto missing = RunServer({"--udp-port", "0", "--ws-port", "0", "--cert", key + ".none", "--key", key});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("cannot use the certificate"), std::string::npos) << missing.err;
+    // Each names the file and why it cannot be used.
+    struct Case {
+        std::string certificate;
+        std::string key;
+        std::string says;
+    };
+    const Case cases[] = {
+        {key + ".none", key, "cannot use the certificate " + key + ".none: No such file or directory"},
+        {key, key, "cannot use the certificate " + key + ": no start line"},
+        {certificate, certificate, "cannot use the key " + certificate + ": "},
+    };
+    for (const Case& c : cases) {
+        auto result = RunServer({"--udp-port", "0", "--ws-port", "0", "--cert", c.certificate, "--key", c.key});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("asio.ssl error"), std::string::npos) << result.err;
+    }
 }
 
 TEST(ServerProgram, HelpAndBadCommandLines)
@@ -258,6 +271,9 @@ TEST(ServerProgram, HelpAndBadCommandLines)
     auto help = RunServer({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: kestrel-server"), std::string::npos);
+    auto version = RunServer({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("kestrel-server 0.", 0), 0u) << version.out;
     for (const auto& bad : std::vector<std::vector<std::string>>{{"--udp-port", "x"}, {"--bogus"}, {"--bind", "a.b"}}) {
         auto result = RunServer(bad);
         EXPECT_EQ(result.status, 2) << bad[0];

@@ -17,7 +17,7 @@ public:
     ~WebSocketTestClient() override;
 
     void SendBytes(std::vector<std::uint8_t> bytes) override;
-    // A text frame, which the server ignores.
+    // A text frame, which the server does not read (it counts as a bad message).
     void SendText(const std::string& text);
     std::optional<std::vector<std::uint8_t>> ReceiveBytes(std::chrono::milliseconds timeout) override;
     bool WaitClosed(std::chrono::milliseconds timeout) override;

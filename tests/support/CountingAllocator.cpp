@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 // Every allocation of a binary that links this is counted, on every thread: each form of
@@ -22,6 +23,16 @@
 namespace {
 
 std::atomic<long> s_allocations = 0;
+std::atomic<long long> s_liveBytes = 0;
+std::atomic<long long> s_peakBytes = 0;
+
+void AddBytes(long long bytes)
+{
+    long long live = s_liveBytes += bytes;
+    long long peak = s_peakBytes;
+    while (live > peak && !s_peakBytes.compare_exchange_weak(peak, live)) {
+    }
+}
 
 void* Allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t))
 {
@@ -41,20 +52,25 @@ void* AllocateOrNull(std::size_t size) noexcept
 
 #ifdef KESTREL_COUNT_BY_SANITIZER
 
-// The sanitizer's own declaration; GCC does not ship the header that holds it.
+// The sanitizer's own declarations; GCC does not ship the header that holds them.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
                                                          void (*freeHook)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* memory);
 
 namespace {
 
-void CountAllocation(const volatile void*, std::size_t)
+void CountAllocation(const volatile void*, std::size_t size)
 {
     ++s_allocations;
+    AddBytes((long long)size);
 }
 
-void IgnoreFree(const volatile void*) {}
+void CountFree(const volatile void* memory)
+{
+    AddBytes(-(long long)__sanitizer_get_allocated_size(memory));
+}
 
-[[maybe_unused]] const bool s_hooked = __sanitizer_install_malloc_and_free_hooks(&CountAllocation, &IgnoreFree) != 0;
+[[maybe_unused]] const bool s_hooked = __sanitizer_install_malloc_and_free_hooks(&CountAllocation, &CountFree) != 0;
 
 } // namespace
 
@@ -67,40 +83,50 @@ void* __libc_realloc(void* memory, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* memory);
 
-void* malloc(std::size_t size)
+// Counts an allocation and its bytes.
+void* Counted(void* memory)
 {
     ++s_allocations;
-    return __libc_malloc(size);
+    if (memory) {
+        AddBytes((long long)malloc_usable_size(memory));
+    }
+    return memory;
+}
+
+void* malloc(std::size_t size)
+{
+    return Counted(__libc_malloc(size));
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
-    ++s_allocations;
-    return __libc_calloc(count, size);
+    return Counted(__libc_calloc(count, size));
 }
 
 void* realloc(void* memory, std::size_t size)
 {
-    ++s_allocations;
-    return __libc_realloc(memory, size);
+    long long before = memory ? (long long)malloc_usable_size(memory) : 0;
+    void* moved = __libc_realloc(memory, size);
+    // Null with a size of 0: the memory was freed; otherwise it was kept as it was.
+    if (moved || size == 0) {
+        AddBytes(-before);
+    }
+    return Counted(moved);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    ++s_allocations;
-    return __libc_memalign(alignment, size);
+    return Counted(__libc_memalign(alignment, size));
 }
 
 void* memalign(std::size_t alignment, std::size_t size)
 {
-    ++s_allocations;
-    return __libc_memalign(alignment, size);
+    return Counted(__libc_memalign(alignment, size));
 }
 
 int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
 {
-    ++s_allocations;
-    void* allocated = __libc_memalign(alignment, size);
+    void* allocated = Counted(__libc_memalign(alignment, size));
     if (!allocated) {
         return ENOMEM;
     }
@@ -110,6 +136,9 @@ int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
 
 void free(void* memory)
 {
+    if (memory) {
+        AddBytes(-(long long)malloc_usable_size(memory));
+    }
     __libc_free(memory);
 }
 }
@@ -121,6 +150,21 @@ namespace KestrelTest {
 long AllocationCount()
 {
     return s_allocations;
+}
+
+long long LiveBytes()
+{
+    return s_liveBytes;
+}
+
+long long PeakBytes()
+{
+    return s_peakBytes;
+}
+
+void ResetPeakBytes()
+{
+    s_peakBytes = s_liveBytes.load();
 }
 
 } // namespace KestrelTest

@@ -24,6 +24,12 @@ public:
         KestrelFuzz::Require(EncodeMessage(*decoded) == *message, "every message the lobby sends is exact");
     }
     void Close(ConnectionId connection) override { m_open.erase(connection); }
+    void LimitIncoming(ConnectionId connection, std::size_t maxBytes) override
+    {
+        KestrelFuzz::Require(m_open.contains(connection), "limits go only to open connections");
+        KestrelFuzz::Require(maxBytes == Lobby::SMALL_TRANSPORT_MESSAGE || maxBytes == Lobby::LARGE_TRANSPORT_MESSAGE,
+            "a connection's limit is the small or the large one");
+    }
 
     std::set<ConnectionId> m_open;
 };
@@ -104,8 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 5: // a fieldless message or one with a single int
             lobby.Receive(connection, script.Bytes(1 + (script.Byte() & 4)));
             break;
-        case 6:
-            lobby.ReceiveOversized(connection);
+        case 6: // what a transport refuses, or a restore frame of up to 16 KiB
+            if (std::uint8_t kind = script.Byte(); kind < 64) {
+                lobby.ReceiveOversized(connection);
+            } else if (kind < 128) {
+                lobby.ReceiveUnusable(connection, "a text frame");
+            } else {
+                RestoreFrame frame{{}, elapsedSteps + std::int8_t(script.Byte()), {}};
+                frame.data.resize(std::size_t(kind - 128) * 128);
+                lobby.Receive(connection, frame.Encode());
+            }
             break;
         default:
             lobby.Receive(connection, script.Bytes(script.Byte()));
