@@ -13,13 +13,16 @@ void ComponentRegistry::Activate(Component& component)
         component.m_awoken = true;
         component.m_registryIndex = m_components.size();
         m_components.push_back(&component);
-        m_startQueue.push_back(&component);
         component.Awake();
     }
     // Awake may have disabled or destroyed it, or deactivated its object.
     if (component.IsActiveAndEnabled() && !component.m_onEnableCalled) {
         component.m_onEnableCalled = true;
         AddEnabled(component);
+        if (!component.m_started) {
+            // Queued while enabled only, so that the switched-off never cost a frame.
+            m_startQueue.push_back(&component);
+        }
         component.OnEnable();
     }
 }
@@ -109,10 +112,11 @@ void ComponentRegistry::DestroyMarked()
 void ComponentRegistry::StartPending()
 {
     // Components that wake up during a Start start in this pass too.
+    // One switched off meanwhile leaves the queue; enabled again, it joins it again.
     for (std::size_t i = 0; i < m_startQueue.size(); ++i) {
         Component* component = m_startQueue[i];
-        if (component && component->IsActiveAndEnabled()) {
-            m_startQueue[i] = nullptr;
+        m_startQueue[i] = nullptr;
+        if (component && !component->m_started && component->IsActiveAndEnabled()) {
             component->m_started = true;
             component->Start();
         }
@@ -122,7 +126,7 @@ void ComponentRegistry::StartPending()
 
 void ComponentRegistry::AddEnabled(Component& component)
 {
-    if (m_walkingEnabled) {
+    if (m_walkingEnabled > 0) {
         m_enabledWaiting.push_back(&component);
         return;
     }
@@ -141,7 +145,7 @@ void ComponentRegistry::RemoveEnabled(Component& component)
     if (found == m_enabled.end()) {
         return;
     }
-    if (m_walkingEnabled) {
+    if (m_walkingEnabled > 0) {
         *found = nullptr;
     } else {
         m_enabled.erase(found);
@@ -163,15 +167,16 @@ void ComponentRegistry::ForEachEnabled(Call call)
 {
     // Components enabled during the pass wait for the next one (and a component woken
     // during it for its Start in the next frame).
-    m_walkingEnabled = true;
+    ++m_walkingEnabled;
     for (std::size_t i = 0; i < m_enabled.size(); ++i) {
         Component* component = m_enabled[i];
         if (component && component->IsActiveAndEnabled()) {
             call(*component);
         }
     }
-    m_walkingEnabled = false;
-    MergeWaiting();
+    if (--m_walkingEnabled == 0) {
+        MergeWaiting();
+    }
 }
 
 void ComponentRegistry::UpdateAll()

@@ -52,7 +52,8 @@ private:
     // The components whose OnEnable was called last, in wake order.
     std::vector<Component*> m_enabled;
     std::vector<Component*> m_enabledWaiting;
-    bool m_walkingEnabled = false;
+    // Passes under way (one may start inside another).
+    int m_walkingEnabled = 0;
     bool m_hasDestroyed = false;
     std::vector<Component*> m_startQueue;
     std::vector<Ref<GameObject>> m_markedObjects;

@@ -99,8 +99,12 @@ void LayoutWalk::Visit(const LayoutNode& parent, GameObject& object, LayoutVisit
     }
     LayoutNode node = ChildNode(parent, object);
     if (visitor.Enter(node)) {
+        // Checked here, not in the call: long lists hold many switched-off children.
         for (std::size_t child = 0; child < object.ChildCount(); ++child) {
-            Visit(node, object.GetChild(child), visitor);
+            GameObject& next = object.GetChild(child);
+            if (next.IsActiveSelf()) {
+                Visit(node, next, visitor);
+            }
         }
     }
     visitor.Leave(node);

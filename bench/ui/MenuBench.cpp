@@ -1,6 +1,8 @@
 // The menu's start list with every supported set found: building it (cards, layout, the
 // frames drawn meanwhile) frame by frame against the 60 Hz budget, and scrolling a list
-// of 1771 cards against one of 20, on the headless host.
+// of 1771 cards against one of 20 at the same speed, on the headless host. Frames are
+// timed in the CPU time of the thread that runs them, so that a busy machine does not
+// count against the program.
 #include "catalogue/RomDefinitions.h"
 #include "catalogue/RomList.h"
 #include "catalogue/RomManager.h"
@@ -17,12 +19,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
+// A brisk scroll: layout units per frame, up and down the list.
+constexpr float SCROLL_UNITS_PER_FRAME = 24.0f;
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 std::vector<std::string> AllRomNames()
 {
@@ -53,12 +65,12 @@ struct MenuHost {
     }
     ~MenuHost() { RomManager::SetInstance(nullptr); }
 
-    // Wall time of one frame, in milliseconds.
+    // CPU time of one frame, in milliseconds.
     double TimedFrame()
     {
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadCpuMs();
         host.RunFrames(1);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return ThreadCpuMs() - start;
     }
 
     MenuGameEntryList& List() { return *host.Scenes().GetSceneByName(MenuScene::NAME)->GetRoot(0).GetComponentInChildren<MenuGameEntryList>(); }
@@ -97,7 +109,8 @@ void BM_BuildStartListOf1771(benchmark::State& state)
 }
 BENCHMARK(BM_BuildStartListOf1771)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Frames of a built list while it scrolls down and up again, per frame.
+// Frames of a built list while it scrolls down and up again at the same speed whatever
+// its length, per frame.
 double ScrollFrameMs(std::size_t count, int frames)
 {
     MenuHost menu(count);
@@ -106,10 +119,16 @@ double ScrollFrameMs(std::size_t count, int frames)
     while (!menu.List().IsBuilt()) {
         menu.host.RunFrames(1);
     }
+    const float range = menu.Scroll().ScrollableHeight();
+    if (range <= 0.0f) {
+        return 0.0;
+    }
     double total = 0.0;
     for (int frame = 0; frame < frames; ++frame) {
-        float position = 1.0f - static_cast<float>(frame % 120) / 120.0f;
-        menu.Scroll().SetVerticalNormalizedPosition(position);
+        // Down, and back up where the list ends.
+        float travelled = std::fmod(SCROLL_UNITS_PER_FRAME * static_cast<float>(frame), 2.0f * range);
+        float fromTop = travelled <= range ? travelled : 2.0f * range - travelled;
+        menu.Scroll().SetVerticalNormalizedPosition(1.0f - fromTop / range);
         total += menu.TimedFrame();
     }
     return total / frames;

@@ -135,6 +135,17 @@ TEST_F(FrameOrder, ADisabledComponentGetsNoUpdateAndStartsWhenEnabled)
                                            "a:Update@3", "a:LateUpdate@3"));
 }
 
+TEST_F(FrameOrder, AnObjectSwitchedOffAndOnAgainBeforeItsStartStartsOnce)
+{
+    GameObject& object = Main().CreateGameObject("a");
+    object.AddComponent<LoggingComponent>(log);
+    object.SetActive(false);
+    object.SetActive(true);
+    host.RunFrames(2);
+    EXPECT_THAT(log.Entries(), ElementsAre("a:Awake@1", "a:OnEnable@1", "a:OnDisable@1", "a:OnEnable@1", "a:Start@2", "a:Update@2",
+                                           "a:LateUpdate@2", "a:Update@3", "a:LateUpdate@3"));
+}
+
 TEST_F(FrameOrder, DestroyingAnObjectDestroysItsChildrenAndRefsToThemTurnNull)
 {
     GameObject& parent = Main().CreateGameObject("parent");

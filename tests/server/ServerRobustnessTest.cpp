@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,7 +80,9 @@ struct HonestPlayer {
     std::int32_t firstStep = 0;
     std::uint8_t slot = 0;
     int sent = 0;
-    int relayed = 0;
+    // By step: a peer whose round trip looks long (as a stalled server's does) is also
+    // sent unreliable copies of the input relayed to it, and a copy is the same record.
+    std::set<std::int32_t> relayed;
     int refusedAsOld = 0;
 
     void SendNext()
@@ -356,7 +359,7 @@ TEST(ServerUnderLoad, AServerHeldToOneCoreThatFallsBehindDisconnectsNoHonestClie
             AnyMessage message = player.client->Next();
             if (auto* input = std::get_if<InputSync>(&message)) {
                 EXPECT_NE(input->input.slot, player.slot);
-                ++player.relayed;
+                player.relayed.insert(input->input.step);
             } else if (IdOf(message) == ID::ErrorGameOldData) {
                 ++player.refusedAsOld;
             } else {
@@ -373,8 +376,8 @@ TEST(ServerUnderLoad, AServerHeldToOneCoreThatFallsBehindDisconnectsNoHonestClie
     // Each input reached the other player, or came back refused as too old to be of use
     // (what waited longer than the server keeps input for): nothing is lost.
     for (std::size_t i = 0; i < players.size(); ++i) {
-        EXPECT_EQ(players[i].relayed + players[i ^ 1].refusedAsOld, players[i ^ 1].sent) << "player " << i;
-        EXPECT_GT(players[i].relayed, 60) << "player " << i << ": the second after the server caught up";
+        EXPECT_EQ(int(players[i].relayed.size()) + players[i ^ 1].refusedAsOld, players[i ^ 1].sent) << "player " << i;
+        EXPECT_GT(players[i].relayed.size(), 60u) << "player " << i << ": the second after the server caught up";
     }
     EXPECT_EQ(server.Output().find("over the rate"), std::string::npos) << server.Output();
 }

@@ -270,6 +270,48 @@ TEST_F(Controls, ADropdownOpensOverEverythingIsNavigatedAndClosesOnChoiceCancelO
     EXPECT_EQ(caption->GetText(), "");
 }
 
+TEST_F(Controls, ADropdownShowsTheChosenPictureAndItsLongListKeepsTheSelectedOptionInView)
+{
+    Oak::GameObject& canvas = Place("Canvas", {0, 0, 1280, 720});
+    Oak::Dropdown& games = Oak::UiBuilder::CreateDropdown(canvas, "Games");
+    games.GetRectTransform().anchoredPosition = {0, 250};
+    auto picture = host.Backend().GetRenderer().CreateTexture(4, 4, Oak::TextureFormat::BGRA32, false);
+    std::vector<Oak::Dropdown::Option> options;
+    for (int i = 0; i < 12; ++i) {
+        options.push_back({"Game " + std::to_string(i), i % 2 == 0 ? picture : nullptr});
+    }
+    games.AddOptions(options);
+    Oak::Image* caption = games.GetGameObject().Find("Picture")->GetComponent<Oak::Image>();
+    EXPECT_TRUE(caption->IsEnabled()) << "option 0 has a picture";
+    games.SetValue(9);
+    EXPECT_FALSE(caption->IsEnabled()) << "option 9 has none";
+    host.RunFrames(1);
+
+    Oak::Scene& scene = games.GetGameObject().GetScene();
+    auto inView = [&scene](int item) {
+        Oak::Rect list = Oak::ScreenSpace::RectOf(*scene.Find("Viewport"));
+        Oak::Rect row = Oak::ScreenSpace::RectOf(*scene.Find("Item " + std::to_string(item)));
+        return row.y >= list.y - 0.5f && row.y + row.height <= list.y + list.height + 0.5f;
+    };
+    games.Select();
+    Tap(Oak::KeyCode::Return);
+    ASSERT_TRUE(games.IsExpanded());
+    EXPECT_EQ(SelectedName(), "Item 9");
+    EXPECT_TRUE(inView(9)) << "opened scrolled to the current option";
+    EXPECT_FALSE(inView(0));
+    EXPECT_NE(scene.Find("Item 8")->Find("Picture"), nullptr);
+    EXPECT_EQ(scene.Find("Item 9")->Find("Picture"), nullptr);
+    for (int i = 0; i < 9; ++i) {
+        Tap(Oak::KeyCode::UpArrow);
+    }
+    EXPECT_EQ(SelectedName(), "Item 0");
+    EXPECT_TRUE(inView(0)) << "the list follows the selection up";
+    Tap(Oak::KeyCode::Return);
+    EXPECT_EQ(games.GetValue(), 0);
+    EXPECT_TRUE(caption->IsEnabled());
+    EXPECT_EQ(caption->GetTexture(), picture);
+}
+
 TEST_F(Controls, AScrollViewMovesByWheelAndDragWithinItsContentAndClipsIt)
 {
     Oak::GameObject& canvas = Place("Canvas", {0, 0, 1280, 720});
