@@ -4,6 +4,7 @@
 #include "libretro/CoreError.h"
 #include "libretro/CoreLocator.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -302,10 +303,18 @@ std::int32_t Core::GetSerializationSize()
 
 bool Core::Serialize(std::span<std::uint8_t> buffer)
 {
-    if (!gameLoaded || buffer.size() < CALL_CORE(retro_serialize_size)) {
+    if (!gameLoaded) {
         return false;
     }
-    return CALL_CORE(retro_serialize, static_cast<void*>(buffer.data()), buffer.size());
+    const std::size_t size = CALL_CORE(retro_serialize_size);
+    if (buffer.size() < size || !CALL_CORE(retro_serialize, static_cast<void*>(buffer.data()), buffer.size())) {
+        return false;
+    }
+    // A state may shrink as the game runs (nestopia's does after its first frames): a reused
+    // buffer would keep an older, longer state's last bytes, and the clients of a room,
+    // which compare hashes of whole buffers, would differ where their games do not.
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.end(), std::uint8_t{0});
+    return true;
 }
 
 bool Core::Unserialize(std::span<const std::uint8_t> buffer)

@@ -60,7 +60,7 @@ public:
     // 0 while no game is loaded.
     std::int32_t GetSerializationSize();
     // False without a game or for a buffer shorter than the state; the core's answer
-    // otherwise.
+    // otherwise. The bytes past the state are zeroed: equal states fill equal buffers.
     bool Serialize(std::span<std::uint8_t> buffer);
     bool Unserialize(std::span<const std::uint8_t> buffer);
     void ConfigureOutputCallbacks(bool renderEnabled, bool audioEnabled);

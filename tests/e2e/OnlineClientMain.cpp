@@ -34,9 +34,11 @@
 namespace {
 
 std::atomic<Oak::Engine*> s_engine{nullptr};
+std::atomic<bool> s_stopped{false};
 
 extern "C" void OnStopSignal(int)
 {
+    s_stopped = true;
     if (Oak::Engine* engine = s_engine.load()) {
         engine->Quit();
     }
@@ -150,6 +152,9 @@ int Play(const Options& options)
     s_engine = nullptr;
 
     recorder.Write(options.hashFile);
+    if (s_stopped) {
+        std::printf("ended by the test\n");
+    }
     std::printf("%s\n", recorder.Summary().c_str());
     std::fflush(stdout);
     return 0;

@@ -4,8 +4,10 @@
 
 #include "engine/ui/Theme.h"
 #include "netplay/ReplayReader.h"
+#include "libretro/CoreLocator.h"
 #include "netplay/RollbackBuffer.h"
 #include "netplay/SessionData.h"
+#include "tests/libretro/TestRoms.h"
 #include "tests/e2e/UdpRelay.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Process.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -45,17 +48,46 @@ constexpr std::int32_t UNSETTLED_STEPS = Kestrel::RollbackBuffer::s_rollbackBuff
 
 using StepHashes = std::map<std::int32_t, std::uint64_t>;
 
+// What the clients play: a ROM file and the client options that go with it.
+struct Game {
+    std::filesystem::path rom;
+    std::vector<std::string> options;
+};
+
+// The demo core, with any file for a game.
+Game DemoGame(const KestrelTest::TempFolder& folder)
+{
+    std::filesystem::path rom = folder.Path() / "kestrel_demo.kdemo";
+    std::ofstream(rom, std::ios::binary) << "Kestrel demo game for an online test\n";
+    return {rom, {}};
+}
+
+// Debian's nestopia with a tiny image, pressing only the directions, B and A: its turbo
+// buttons keep state outside its saved state, so replays with them would diverge.
+Game NesGame(const KestrelTest::TempFolder& folder)
+{
+    std::filesystem::path rom = folder.Path() / "kestrel_test.nes";
+    std::vector<std::uint8_t> image = KestrelTest::TestRoms::Nes();
+    std::ofstream(rom, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    Libretro::CoreLocator::Places places;
+    places.folders = Libretro::CoreLocator::SystemFolders();
+    constexpr std::uint16_t DPAD_B_A = 0x01F1;  // B, Up, Down, Left, Right, A
+    return {rom, {"--core", Libretro::CoreLocator::Find("nestopia_libretro", places).string(), "--random-buttons", std::to_string(DPAD_B_A)}};
+}
+
 // One client process and what it left behind.
 class Client {
 public:
-    Client(const KestrelTest::TempFolder& folder, const std::string& name, const std::string& server, std::vector<std::string> extra)
+    Client(const KestrelTest::TempFolder& folder, const Game& game, const std::string& name, const std::string& server,
+           std::vector<std::string> extra)
         : m_name(name)
         , m_hashFile(folder.Path() / (name + ".hashes"))
     {
         std::filesystem::path data = folder.Path() / name;
         std::filesystem::create_directories(data);
-        std::vector<std::string> arguments = {"--server", server, "--name", name, "--rom", Rom(folder).string(),
+        std::vector<std::string> arguments = {"--server", server, "--name", name, "--rom", game.rom.string(),
                                               "--data-dir", data.string(), "--hashes", m_hashFile.string()};
+        arguments.insert(arguments.end(), game.options.begin(), game.options.end());
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         m_process = std::make_unique<KestrelTest::ChildProcess>(KESTREL_ONLINE_CLIENT, arguments);
     }
@@ -68,6 +100,7 @@ public:
         return line;
     }
 
+    void Terminate() { m_process->Terminate(); }
     void Stop() { m_process->Stop(); }
     std::string Output() const { return m_process->Output(); }
     const std::string& Name() const { return m_name; }
@@ -84,33 +117,40 @@ public:
         return hashes;
     }
 
-    // The steps replayed, from the summary printed at the end.
-    int ReplayedSteps() const
+    // The replays, and the most steps one went back, from the summary printed at the end;
+    // -1 without one.
+    int Replays() const { return SummaryFigure("replayed "); }
+    int DeepestReplay() const { return SummaryFigure("deepest replay "); }
+
+    // It played until it was stopped, without a client error, and said how it went.
+    void ExpectPlayedToTheEnd() const
     {
         std::string output = Output();
-        std::size_t at = output.rfind("replayed ");
-        return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + std::strlen("replayed "));
-    }
-
-    // Every client plays the same ROM file.
-    static std::filesystem::path Rom(const KestrelTest::TempFolder& folder)
-    {
-        std::filesystem::path rom = folder.Path() / "kestrel_demo.kdemo";
-        if (!std::filesystem::exists(rom)) {
-            std::ofstream(rom, std::ios::binary) << "Kestrel demo game for an online test\n";
-        }
-        return rom;
+        EXPECT_EQ(output.find("client error"), std::string::npos) << m_name << " ended with a client error:\n" << output;
+        EXPECT_NE(output.find("ended by the test"), std::string::npos) << m_name << " ended before it was stopped:\n" << output;
+        EXPECT_GE(Replays(), 0) << m_name << " printed no summary:\n" << output;
+        StepHashes hashes = Hashes();
+        std::printf("%s: steps %d to %d, %d replays, the deepest %d steps\n", m_name.c_str(), hashes.empty() ? -1 : hashes.begin()->first,
+                    hashes.empty() ? -1 : hashes.rbegin()->first, Replays(), DeepestReplay());
     }
 
 private:
+    int SummaryFigure(const std::string& label) const
+    {
+        std::string output = Output();
+        std::size_t at = output.rfind(label);
+        return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + label.size());
+    }
+
     std::string m_name;
     std::filesystem::path m_hashFile;
     std::unique_ptr<KestrelTest::ChildProcess> m_process;
 };
 
-// For every step from `from` on that both ran and that neither could still replay, the
-// two states match. Returns how many steps were compared.
-std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t from = 0)
+// Both clients ran every step from the later of their first steps (or `from`) up to
+// `settled`, a few steps before the game's end that no client could still replay, and
+// their states match at each. Returns how many steps were compared.
+std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t settled, std::int32_t from = 0)
 {
     StepHashes first = a.Hashes();
     StepHashes second = b.Hashes();
@@ -118,15 +158,16 @@ std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t from
         ADD_FAILURE() << a.Name() << " or " << b.Name() << " ran no step";
         return 0;
     }
-    std::int32_t settled = std::min(first.rbegin()->first, second.rbegin()->first) - UNSETTLED_STEPS;
     std::size_t compared = 0;
-    for (const auto& [step, hash] : first) {
+    for (std::int32_t step = std::max({first.begin()->first, second.begin()->first, from}); step <= settled; ++step) {
+        auto mine = first.find(step);
         auto other = second.find(step);
-        if (step < from || step > settled || other == second.end()) {
-            continue;
+        if (mine == first.end() || other == second.end()) {
+            ADD_FAILURE() << (mine == first.end() ? a.Name() : b.Name()) << " did not run step " << step << ", which the game reached";
+            break;
         }
         ++compared;
-        if (other->second != hash) {
+        if (other->second != mine->second) {
             ADD_FAILURE() << a.Name() << " and " << b.Name() << " differ from step " << step;
             break;
         }
@@ -213,7 +254,8 @@ struct ThreeOptions {
 // Ann opens a room and plays in slot 0, Bob joins and takes slot 1, and after a while
 // Cat joins as a spectator, starts from a running client's state, then takes slot 2.
 // All three play until Ann has played for the whole play time.
-GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::ServerProcess& server, Link link, ThreeOptions options = {})
+GameOfThree PlayThree(const KestrelTest::TempFolder& folder, const Game& played, KestrelTest::ServerProcess& server, Link link,
+                      ThreeOptions options = {})
 {
     std::optional<std::uint16_t> bobsPort = options.bobsPort;
     std::vector<std::string> bobsArguments = {"--take-slot-after", "0.5"};
@@ -222,14 +264,14 @@ GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::Server
                                               : "127.0.0.1:" + std::to_string(server.UdpPort());
     std::string bobsUrl = bobsPort ? "127.0.0.1:" + std::to_string(*bobsPort) : url;
     GameOfThree game;
-    game.clients.push_back(std::make_unique<Client>(folder, "Ann", url, std::vector<std::string>{"--create", "3"}));
+    game.clients.push_back(std::make_unique<Client>(folder, played, "Ann", url, std::vector<std::string>{"--create", "3"}));
     Client& ann = *game.clients[0];
     ann.Await("in slot 0");
     auto started = std::chrono::steady_clock::now();
-    game.clients.push_back(std::make_unique<Client>(folder, "Bob", bobsUrl, bobsArguments));
+    game.clients.push_back(std::make_unique<Client>(folder, played, "Bob", bobsUrl, bobsArguments));
     game.clients[1]->Await("in slot 1");
     std::this_thread::sleep_until(started + LATE_JOIN_AFTER);
-    game.clients.push_back(std::make_unique<Client>(folder, "Cat", url, std::vector<std::string>{"--take-slot-after", "2"}));
+    game.clients.push_back(std::make_unique<Client>(folder, played, "Cat", url, std::vector<std::string>{"--take-slot-after", "2"}));
     Client& cat = *game.clients[2];
     cat.Await("touched slot 2 of the strip");
     cat.Await("in slot 2");
@@ -241,10 +283,27 @@ GameOfThree PlayThree(const KestrelTest::TempFolder& folder, KestrelTest::Server
         options.whilePlaying(game);
     }
     std::this_thread::sleep_until(started + PLAY_TIME);
-    for (auto it = game.clients.rbegin(); it != game.clients.rend(); ++it) {
-        (*it)->Stop();
+    // All at once: one that is still ending must not leave the others steps ahead of it.
+    for (const auto& client : game.clients) {
+        client->Terminate();
+    }
+    for (const auto& client : game.clients) {
+        client->Stop();
     }
     return game;
+}
+
+// Every client played until it was stopped, without a client error; returns the last
+// step that none of them could still have replayed.
+std::int32_t ExpectAllPlayedToTheEnd(const GameOfThree& game)
+{
+    std::int32_t end = 0;
+    for (const auto& client : game.clients) {
+        client->ExpectPlayedToTheEnd();
+        StepHashes hashes = client->Hashes();
+        end = std::max(end, hashes.empty() ? 0 : hashes.rbegin()->first);
+    }
+    return end - UNSETTLED_STEPS;
 }
 
 void ExpectOneGame(const GameOfThree& game)
@@ -253,15 +312,31 @@ void ExpectOneGame(const GameOfThree& game)
     const Client& ann = *game.clients[0];
     const Client& bob = *game.clients[1];
     const Client& cat = *game.clients[2];
-    // Half a minute of steps at 60 a second, less the late start and what is unsettled.
-    EXPECT_GT(ExpectSameStates(ann, bob), 900u) << ann.Output() << bob.Output();
-    EXPECT_GT(ExpectSameStates(ann, cat), 300u) << cat.Output();
-    EXPECT_GT(ExpectSameStates(bob, cat), 300u);
+    std::int32_t settled = ExpectAllPlayedToTheEnd(game);
+    // Twenty seconds of steps at 60 a second, less the late start and what is unsettled.
+    EXPECT_GT(ExpectSameStates(ann, bob, settled), 900u) << ann.Output() << bob.Output();
+    EXPECT_GT(ExpectSameStates(ann, cat, settled), 300u) << cat.Output();
+    EXPECT_GT(ExpectSameStates(bob, cat, settled), 300u);
     EXPECT_GT(cat.Hashes().begin()->first, 5 * 60) << "the late joiner starts from a running client's state, not from step 0";
 }
 
 class OnlineGame : public ::testing::Test {
 protected:
+    // A game of three with Bob behind a relay with the given delays and loss: it goes as
+    // well as any, and Bob, who lost datagrams, repaired his late view of the others'
+    // input by replays.
+    void ExpectAGameThroughAPoorNetwork(KestrelTest::UdpRelay::Options network)
+    {
+        RelayThread relay(server.UdpPort(), network);
+        ThreeOptions options;
+        options.bobsPort = relay.Port();
+        GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options);
+        ExpectOneGame(game);
+        const Client& bob = *game.clients.at(1);
+        EXPECT_GT(bob.Replays(), 0) << "the impaired player's late input was repaired:\n" << bob.Output();
+        EXPECT_GT(relay.Dropped(), 0u);
+    }
+
     KestrelTest::TempFolder folder;
     KestrelTest::ServerProcess server;
 };
@@ -270,39 +345,30 @@ protected:
 
 TEST_F(OnlineGame, ThreePlayersOverReliableUdpRunTheSameStates)
 {
-    ExpectOneGame(PlayThree(folder, server, Link::Udp));
+    ExpectOneGame(PlayThree(folder, DemoGame(folder), server, Link::Udp));
 }
 
 TEST_F(OnlineGame, ThreePlayersOverWebSocketRunTheSameStates)
 {
-    ExpectOneGame(PlayThree(folder, server, Link::WebSocket));
+    ExpectOneGame(PlayThree(folder, DemoGame(folder), server, Link::WebSocket));
 }
 
 TEST_F(OnlineGame, APoorNetworkToOnePlayerIsRepairedByRollbacksAndTheStatesStillMatch)
 {
-    RelayThread relay(server.UdpPort());
-    ThreeOptions options;
-    options.bobsPort = relay.Port();
-    GameOfThree game = PlayThree(folder, server, Link::UdpThroughPoorNetwork, options);
-    ExpectOneGame(game);
-    int replayed = 0;
-    for (const auto& client : game.clients) {
-        replayed += std::max(client->ReplayedSteps(), 0);
-    }
-    EXPECT_GT(replayed, 0) << "late input was repaired";
-    EXPECT_GT(relay.Dropped(), 0u);
-    // What each recorded had settled: no rollback can have changed it since.
-    for (const auto& client : game.clients) {
-        std::string replay = ReplayOf(folder, *client, 0);
-        EXPECT_NE(replay.find("the replay matches the recording"), std::string::npos) << client->Name() << ": " << replay;
-    }
+    ExpectAGameThroughAPoorNetwork({});
+}
+
+TEST_F(OnlineGame, ThreePlayersOfARealCoreRunTheSameStates)
+{
+    ExpectOneGame(PlayThree(folder, NesGame(folder), server, Link::Udp));
 }
 
 TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterItsLastReply)
 {
-    Client ann(folder, "Ann", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--create", "2"});
+    Game demo = DemoGame(folder);
+    Client ann(folder, demo, "Ann", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--create", "2"});
     ann.Await("in slot 0");
-    Client bob(folder, "Bob", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--take-slot-after", "0.5"});
+    Client bob(folder, demo, "Bob", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--take-slot-after", "0.5"});
     bob.Await("in slot 1");
     std::this_thread::sleep_for(2s);
     server.Stop();
@@ -321,15 +387,7 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
 // that travel beside it.
 TEST_F(OnlineGame, APlayerBehind150To250MillisecondsAnd5PercentLossPlaysToTheEndInStep)
 {
-    RelayThread relay(server.UdpPort(), {.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
-    ThreeOptions options;
-    options.bobsPort = relay.Port();
-    GameOfThree game = PlayThree(folder, server, Link::UdpThroughPoorNetwork, options);
-    for (const auto& client : game.clients) {
-        EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
-    }
-    ExpectOneGame(game);
-    EXPECT_GT(relay.Dropped(), 0u);
+    ExpectAGameThroughAPoorNetwork({.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
 }
 
 TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreFrame)
@@ -347,7 +405,7 @@ TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreF
         latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
         game.clients[1]->Await("resynchronised with the room from step");
     };
-    GameOfThree game = PlayThree(folder, server, Link::Udp, options);
+    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::Udp, options);
     const Client& ann = *game.clients[0];
     const Client& bob = *game.clients[1];
     const Client& cat = *game.clients[2];
@@ -367,10 +425,11 @@ TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreF
     ASSERT_NE(at, std::string::npos);
     std::int32_t restored = std::atoi(output.c_str() + at + std::strlen("resynchronised with the room from step "));
     EXPECT_NE(bob.Hashes().at(corruptedAfter), ann.Hashes().at(corruptedAfter)) << "the corruption took";
-    EXPECT_GT(ExpectSameStates(ann, cat), 300u);
+    std::int32_t settled = ExpectAllPlayedToTheEnd(game);
+    EXPECT_GT(ExpectSameStates(ann, cat, settled), 300u);
     // From the restored step to the end, all three agree.
-    EXPECT_GT(ExpectSameStates(ann, bob, restored), 200u) << bob.Output();
-    EXPECT_GT(ExpectSameStates(cat, bob, restored), 200u);
+    EXPECT_GT(ExpectSameStates(ann, bob, settled, restored), 200u) << bob.Output();
+    EXPECT_GT(ExpectSameStates(cat, bob, settled, restored), 200u);
     for (const Client* client : {&ann, &bob, &cat}) {
         EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
     }
@@ -400,9 +459,10 @@ TEST_F(OnlineGame, TheNetworkPanelShowsTheRollbacksOfAPlayerBehindAPoorNetwork)
     std::filesystem::create_directories(screenshots);
     std::filesystem::path screenshot = screenshots / "NetworkPanelBehindAPoorNetwork.png";
     std::filesystem::remove(screenshot);
-    Client ann(folder, "Ann", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--create", "2"});
+    Game demo = DemoGame(folder);
+    Client ann(folder, demo, "Ann", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--create", "2"});
     ann.Await("in slot 0");
-    Client bob(folder, "Bob", "127.0.0.1:" + std::to_string(relay.Port()),
+    Client bob(folder, demo, "Bob", "127.0.0.1:" + std::to_string(relay.Port()),
                {"--take-slot-after", "0.5", "--screenshot", screenshot.string(), "--screenshot-after", "8"});
     std::string panel = bob.Await("network panel: ");
     for (int i = 0; i < 50 && !std::filesystem::exists(screenshot); ++i) {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using Libretro::Core;
@@ -219,6 +220,18 @@ TEST_F(CoreTest, StatesNeedABufferAtLeastAsLongAsTheCoreAsksAndPassTheWholeLengt
     EXPECT_EQ(longer[15], 0xAB);
     EXPECT_TRUE(core.Unserialize(longer));
     EXPECT_EQ(probe.Get<std::size_t (*)()>("probe_last_state_length")(), 40u);
+}
+
+TEST_F(CoreTest, TheBytesPastTheStateAreZeroedWhateverTheBufferHeld)
+{
+    core.Initialize();
+    core.LoadGame(std::vector<std::uint8_t>{1});
+    ASSERT_EQ(core.GetSerializationSize(), 16);
+    std::vector<std::uint8_t> reused(40, 0x77);  // as an earlier, longer state left it
+    ASSERT_TRUE(core.Serialize(reused));
+    std::vector<std::uint8_t> expected(40, 0);
+    std::fill_n(expected.begin(), 16, 0xAB);
+    EXPECT_EQ(reused, expected);
 }
 
 TEST_F(CoreTest, ShutdownUnloadsBeforeStoppingAndOnlyOnce)

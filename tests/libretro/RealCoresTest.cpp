@@ -22,7 +22,12 @@ struct RealCore {
     const char* romName;
     // Whether the core's saved state holds its sound as well as its picture.
     bool soundInState;
+    // Whether the image reads the second player's joypad too.
+    bool secondPlayer;
 };
+
+const RealCore NESTOPIA{"nestopia_libretro", &KestrelTest::TestRoms::Nes, "test.nes", true, true};
+const RealCore GAMBATTE{"gambatte_libretro", &KestrelTest::TestRoms::GameBoy, "test.gb", false, false};
 
 std::ostream& operator<<(std::ostream& out, const RealCore& core)
 {
@@ -112,6 +117,12 @@ TEST_P(RealCoresTest, TheGameSeesTheJoypadWithoutAnyonePluggingItIn)
         pictures.insert(frame.picture);
     }
     EXPECT_GT(pictures.size(), 4u) << "the picture follows the buttons";
+
+    if (GetParam().secondPlayer) {
+        auto secondRight = [](int, int port) -> std::uint16_t { return port == 1 ? 1 << 7 : 0; };
+        EXPECT_NE(PicturesOnly(driver.Run(10, secondRight)).back(), PicturesOnly(driver.Run(10, CoreDriver::Hold(0))).back())
+            << "the second player's joypad counts too";
+    }
 }
 
 TEST_P(RealCoresTest, ARestoredStateReplaysTheSameFramesForTheSameInput)
@@ -134,6 +145,28 @@ TEST_P(RealCoresTest, ARestoredStateReplaysTheSameFramesForTheSameInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianCores, RealCoresTest,
-                         testing::Values(RealCore{"nestopia_libretro", &KestrelTest::TestRoms::Nes, "test.nes", true},
-                                         RealCore{"gambatte_libretro", &KestrelTest::TestRoms::GameBoy, "test.gb", false}),
+                         testing::Values(NESTOPIA, GAMBATTE),
+                         [](const testing::TestParamInfo<RealCore>& info) { return std::string(info.param.library); });
+
+// Cores whose saves of one moment are the same bytes each time; gambatte's are not (two
+// saves with nothing run between them differ).
+class RepeatableStateCores : public RealCoresTest {};
+
+TEST_P(RepeatableStateCores, EqualStatesFillEqualBuffersWhateverTheyHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Buffers are made once, at the size the core asks for when the game is loaded;
+    // nestopia's state is smaller after its first frames.
+    const auto atLoad = static_cast<std::size_t>(core.GetSerializationSize());
+    CoreDriver(core).Run(120, CoreDriver::RandomScript(1));
+    const std::size_t size = std::max(atLoad, static_cast<std::size_t>(core.GetSerializationSize()));
+    std::vector<std::uint8_t> fresh(size, 0);
+    std::vector<std::uint8_t> reused(size, 0xFF);
+    ASSERT_TRUE(core.Serialize(fresh));
+    ASSERT_TRUE(core.Serialize(reused));
+    EXPECT_EQ(fresh, reused);
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianCores, RepeatableStateCores,
+                         testing::Values(NESTOPIA),
                          [](const testing::TestParamInfo<RealCore>& info) { return std::string(info.param.library); });

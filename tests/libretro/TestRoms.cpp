@@ -63,7 +63,7 @@ private:
 // 6502 opcodes.
 constexpr std::uint8_t SEI = 0x78, CLD = 0xD8, LDX_IMM = 0xA2, TXS = 0x9A, LDA_IMM = 0xA9, STA_ABS = 0x8D,
                        BIT_ABS = 0x2C, BPL = 0x10, LDA_ABS = 0xAD, LSR_A = 0x4A, ROL_ZP = 0x26, DEX = 0xCA,
-                       BNE = 0xD0, LDA_ZP = 0xA5, AND_IMM = 0x29, ORA_IMM = 0x09, JMP_ABS = 0x4C, RTI = 0x40;
+                       BNE = 0xD0, LDA_ZP = 0xA5, AND_IMM = 0x29, ORA_IMM = 0x09, JMP_ABS = 0x4C, RTI = 0x40, EOR_ZP = 0x45;
 
 void Store(Assembler& code, std::uint8_t value, std::uint16_t address)
 {
@@ -131,9 +131,14 @@ std::vector<std::uint8_t> TestRoms::Nes()
     code.Label("read");
     code.Bytes({LDA_ABS, 0x16, 0x40, LSR_A, ROL_ZP, 0x00, DEX});
     code.Branch(BNE, "read");
-    // Backdrop colour = buttons; then point the PPU away from the palette.
+    // And the second pad's into $01.
+    code.Bytes({LDX_IMM, 8});
+    code.Label("read2");
+    code.Bytes({LDA_ABS, 0x17, 0x40, LSR_A, ROL_ZP, 0x01, DEX});
+    code.Branch(BNE, "read2");
+    // Backdrop colour = the two pads' buttons; then point the PPU away from the palette.
     code.Bytes({LDA_IMM, 0x3F, STA_ABS, 0x06, 0x20, LDA_IMM, 0x00, STA_ABS, 0x06, 0x20});
-    code.Bytes({LDA_ZP, 0x00, AND_IMM, 0x3F, STA_ABS, 0x07, 0x20});
+    code.Bytes({LDA_ZP, 0x00, EOR_ZP, 0x01, AND_IMM, 0x3F, STA_ABS, 0x07, 0x20});
     code.Bytes({LDA_IMM, 0x20, STA_ABS, 0x06, 0x20, LDA_IMM, 0x00, STA_ABS, 0x06, 0x20});
     // Tone period follows the buttons too.
     code.Bytes({LDA_ZP, 0x00, ORA_IMM, 0x40, STA_ABS, 0x02, 0x40});

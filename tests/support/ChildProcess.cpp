@@ -75,10 +75,18 @@ std::string ChildProcess::Output() const
     return m_output;
 }
 
+void ChildProcess::Terminate()
+{
+    if (m_pid > 0 && !m_terminated) {
+        ::kill(m_pid, SIGTERM);
+        m_terminated = true;
+    }
+}
+
 void ChildProcess::Stop()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
+        Terminate();
         auto deadline = std::chrono::steady_clock::now() + STOP_TIMEOUT;
         int status = 0;
         while (::waitpid(m_pid, &status, WNOHANG) == 0) {

@@ -25,13 +25,16 @@ public:
     // ends, or the time is up; that line, or an empty text.
     std::string WaitForLine(const std::string& text, std::chrono::seconds timeout) const;
     std::string Output() const;
-    // SIGTERM, then waits for the program to end.
+    // SIGTERM, without waiting: several programs told at once end at about the same time.
+    void Terminate();
+    // SIGTERM (unless Terminate sent it), then waits for the program to end.
     void Stop();
 
 private:
     void ReadOutput(int fd);
 
     pid_t m_pid = -1;
+    bool m_terminated = false;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::string m_output;

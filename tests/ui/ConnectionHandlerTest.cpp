@@ -42,12 +42,39 @@ public:
     std::vector<std::string> addresses;
 };
 
+// A loopback UDP port that takes datagrams and never answers them, so that a connection
+// attempt to it stays pending until a test ends it; a closed port would be refused at
+// once by the system, and on a slow machine that can overtake the test's own replies.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            ADD_FAILURE() << "no loopback UDP port to listen on";
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(m_fd); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    std::uint16_t m_port = 0;
+};
+
 Kestrel::ServerConfig Server(std::string name, std::string address, bool development = false)
 {
     Kestrel::ServerConfig server;
     server.displayName = std::move(name);
     server.pingIP = "127.0.0.1";
-    // A port where nothing answers.
     server.connectAddress = std::move(address);
     server.development = development;
     return server;
@@ -60,7 +87,7 @@ protected:
 
     ConnectionHandler& Open(const std::string& storedName = "Ann")
     {
-        LoadBoot({Server("Lab", "127.0.0.1:9", true), Server("Home", "127.0.0.1:9"), Server("Away", "192.0.2.1:7000")});
+        LoadBoot({Server("Lab", silent.Address(), true), Server("Home", silent.Address()), Server("Away", "192.0.2.1:7000")});
         LocalSettings::Instance().SetStringProperty(LocalSettingType::PlayerName, storedName);
         LocalSettings::Instance().SetIntProperty(LocalSettingType::SettingServerSelection, 1);
         Oak::Scene& scene = LoadScreen(ServerConnectScene::NAME, &ServerConnectScene::Build);
@@ -88,6 +115,7 @@ protected:
     void Deliver(std::uint8_t message) { ServerManager::Instance()->OnConnMessage().Invoke(message, std::span<const std::uint8_t>(&message, 1)); }
 
     std::shared_ptr<FixedPings> pings = std::make_shared<FixedPings>();
+    SilentPort silent;
     ConnectionHandler* handler = nullptr;
     Oak::InputField* nameField = nullptr;
     Oak::Button* connect = nullptr;
