@@ -34,6 +34,8 @@ void ConnectSocket(ENetSocket socket, const ENetAddress& address)
     ::connect(socket, reinterpret_cast<const sockaddr*>(&server), sizeof server);
 }
 
+constexpr int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
+
 } // namespace
 
 CommsReliableUdp::CommsReliableUdp(std::string ip, std::uint16_t port)
@@ -46,6 +48,10 @@ CommsReliableUdp::CommsReliableUdp(std::string ip, std::uint16_t port)
         // ENet's defaults of 32 MiB would let a server make the client hold that much.
         m_netClient->maximumPacketSize = WireSize::MAX_SERVER_MESSAGE;
         m_netClient->maximumWaitingData = WireSize::MAX_SERVER_MESSAGE;
+        // Room for what the server sends while this process stands still (a phone
+        // asleep): each datagram lost to a full buffer is resent only after a round-trip
+        // timeout, too late for the steps it is for. The system caps it (net.core.rmem_max).
+        enet_socket_set_option(m_netClient->socket, ENET_SOCKOPT_RCVBUF, RECEIVE_BUFFER_BYTES);
     }
     if (!m_netClient) {
         OakUtils::LogError("Cannot open a reliable-UDP socket");

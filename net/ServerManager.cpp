@@ -95,6 +95,12 @@ void ServerManager::SendCopy(std::span<const std::uint8_t> encodedMessage)
     }
 }
 
+void ServerManager::Resumed()
+{
+    m_untimedBefore = m_utcNow();
+    m_heartbeatCountdown = 0.0f;
+}
+
 void ServerManager::AddClientName(std::int32_t clientID, std::string name)
 {
     m_clientNameMap[clientID] = std::move(name);
@@ -333,7 +339,7 @@ void ServerManager::ReceiveMessage(std::uint64_t generation, std::vector<std::ui
         if (reply && IsCopyOfTimedReply(*reply)) {
             return;
         }
-        if (reply) {
+        if (reply && reply->clientTimestamp >= m_untimedBefore) {
             TimeHeartbeatReply(*reply);
         }
     }

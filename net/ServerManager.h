@@ -84,6 +84,10 @@ public:
     void SendMessage(std::span<const std::uint8_t> encodedMessage);
     // A second copy of a message sent reliably, through the transport's SendCopy.
     void SendCopy(std::span<const std::uint8_t> encodedMessage);
+    // The process stood still (a phone asleep): a heartbeat goes at once, and replies to
+    // the heartbeats sent before now are not timed, for their round trip holds the stop
+    // and they say nothing of the server since.
+    void Resumed();
 
     void AddClientName(std::int32_t clientID, std::string name);
     // The decimal text of the ID when no name is known.
@@ -157,6 +161,8 @@ private:
     std::atomic<float> m_bestPing{std::numeric_limits<float>::max()};
     std::atomic<float> m_lastPing{0.0f};
     std::atomic<float> m_averagePing{-1.0f};
+    // Replies to heartbeats sent before this tick are not timed (see Resumed).
+    std::atomic<std::int64_t> m_untimedBefore{std::numeric_limits<std::int64_t>::min()};
     // Transport's thread only: the newest reply timed. Replies come twice (a copy that
     // does not wait behind lost messages, and the reliable one): the second is dropped.
     Kestrel::HeartBeatReply m_lastTimed = FirstReply();

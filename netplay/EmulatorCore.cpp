@@ -10,6 +10,7 @@
 #include "input/OakInputManager.h"
 #include "net/ID.h"
 #include "net/messages/ErrorHashFailed.h"
+#include "net/messages/HeartBeatReply.h"
 #include "net/messages/InputSync.h"
 #include "net/messages/LaunchDataSync.h"
 #include "net/messages/RestoreFrame.h"
@@ -241,22 +242,23 @@ void EmulatorCore::Update()
         UpdateDebugOverlay();
     }
     if (m_online) {
+        NoticeStall();
         m_maxAllowedTick = m_server->GetLastServerUpdate() + ALLOWED_TIME_MARGIN_TICKS;
     }
     switch (m_state) {
     case GameState::STARTED:
-        ProcessInputQueue();
         if (m_online) {
             m_inputLatencyFrames = m_session->SessionInputLatency();
         }
-        m_inputStack->Update(GetExpectedStep() + m_inputLatencyFrames);
+        if (!m_online || ClockLive()) {
+            m_inputStack->Update(GetExpectedStep() + m_inputLatencyFrames);
+        }
         if (m_online && m_rollbackBuffer->HasData() && !m_hasRestoreData) {
             m_hasRestoreData = true;
             SendToServer(Kestrel::ID::LaunchDataReady);
         }
         break;
     case GameState::FRAME_CATCHUP:
-        ProcessInputQueue();
         break;
     case GameState::REMOTE_DATA_SYNC:
         if (m_restoreReady) {
@@ -472,7 +474,8 @@ std::int32_t EmulatorCore::GetExpectedStep()
     }
     std::int64_t now = ClockNow();
     if (now > m_maxAllowedTick) {
-        auto silence = static_cast<float>(now - m_maxAllowedTick);
+        // A stall of this client's own is no silence of the server's.
+        auto silence = static_cast<float>(now - std::max(m_maxAllowedTick, m_resumedAt));
         if (m_state == GameState::STARTED && silence > DISCONNECT_TIMEOUT_SECS * static_cast<float>(TICKS_PER_SECOND)) {
             GameFatalError(static_cast<std::int32_t>(ClientErrorType::LostConnectionToServer));
         }
@@ -499,6 +502,34 @@ bool EmulatorCore::ClockKnown() const
     return m_server->GetLastServerUpdate() > 0;
 }
 
+bool EmulatorCore::ClockLive() const
+{
+    return ClockKnown() && !m_relearningClock && ClockNow() <= m_maxAllowedTick;
+}
+
+void EmulatorCore::NoticeStall()
+{
+    std::int64_t now = ClockNow();
+    std::int64_t gap = now - m_lastFrameTick;
+    if (m_lastFrameTick > 0 && gap > STALL_TICKS) {
+        OakUtils::LogWarning("The game stood still for " + std::to_string(gap / (TICKS_PER_SECOND / 1000)) +
+                             " ms; it waits for the room's clock before it plays on");
+        m_resumedAt = now;
+        m_relearningClock = true;
+        m_server->Resumed();
+    }
+    m_lastFrameTick = now;
+}
+
+void EmulatorCore::HeartbeatReply(std::span<const std::uint8_t> data)
+{
+    std::optional<Kestrel::HeartBeatReply> reply = Kestrel::HeartBeatReply::FromBytes(data);
+    if (m_relearningClock && reply && reply->clientTimestamp >= m_resumedAt) {
+        m_relearningClock = false;
+        OakUtils::Log("The room's clock is known again after the stall");
+    }
+}
+
 // States are kept for the last second behind the clock. While a client joining late
 // catches up to the room, the input of the steps it runs is often still on its way and
 // would ask for a replay from a step more than a second behind, so then the states kept
@@ -519,8 +550,11 @@ void EmulatorCore::OnlineUpdate()
         // The server was silent too long: the game stops at once.
         return;
     }
-    if (!ClockKnown()) {
-        // Until the first heartbeat reply the room's clock is unknown: no step may run.
+    // Here, not in Update: the messages delivered since, up to the heartbeat reply that
+    // may have ended a stall, are taken in before any step runs.
+    ProcessInputQueue();
+    if (!ClockKnown() || m_relearningClock) {
+        // Until a heartbeat reply the room's clock is unknown: no step may run.
         ++m_skippedFrames;
         return;
     }
@@ -655,6 +689,9 @@ void EmulatorCore::ConnectionMessage(std::uint8_t message, std::span<const std::
         break;
     case Kestrel::ID::ErrorHashFailed:
         HashFailed(data);
+        break;
+    case Kestrel::ID::HeartBeatReply:
+        HeartbeatReply(data);
         break;
     case Kestrel::ID::InputSync:
         if (std::optional<Kestrel::InputSync> sync = Kestrel::InputSync::FromBytes(data)) {

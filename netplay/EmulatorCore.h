@@ -60,6 +60,9 @@ public:
     // The network panel counts the rollbacks of this many last seconds.
     static constexpr std::size_t FIGURES_WINDOW_SECONDS = 60;
     static constexpr float CORE_TIME_SMOOTHING = 0.05f;
+    // A frame this long after the one before means the process stood still (a phone
+    // asleep, a stopped process): the room's clock must be learnt again.
+    static constexpr std::int64_t STALL_TICKS = TICKS_PER_SECOND;
     // Steps are kept within this of 0, so that no offset, margin or catch-up target
     // added to one overflows.
     static constexpr std::int32_t MAX_STEP = std::numeric_limits<std::int32_t>::max() / 2;
@@ -188,6 +191,12 @@ private:
     std::int32_t StepAt(std::int64_t tick) const;
     // Whether a heartbeat reply has told this client the server's clock.
     bool ClockKnown() const;
+    // Whether the clock runs on the server's word: known, not learnt again after a stall,
+    // and not held at the margin past the server's last reply. Input is sampled only then,
+    // else it would be stamped for a step the room's clock has long passed.
+    bool ClockLive() const;
+    void NoticeStall();
+    void HeartbeatReply(std::span<const std::uint8_t> data);
     std::int32_t SaveThreshold(std::int32_t expected) const;
     void CatchUp(std::int32_t expected);
     void BigCatchup(std::int32_t expected);
@@ -226,6 +235,12 @@ private:
     std::int32_t m_currentStep = 0;
     std::int32_t m_inputStep = 0;
     std::int64_t m_maxAllowedTick = 0;
+    // The clock at the last frame, and when the last stall ended; until a reply to a
+    // heartbeat sent after it arrives, no step runs and no input is sampled: the input of
+    // the room for the steps slept through comes in first.
+    std::int64_t m_lastFrameTick = 0;
+    std::int64_t m_resumedAt = 0;
+    bool m_relearningClock = false;
     std::unique_ptr<InputStack> m_inputStack;
     std::int32_t m_inputLatencyFrames = 1;
     bool m_online = false;

@@ -41,6 +41,9 @@ public:
     // A second copy of a message sent reliably, for links that lose datagrams (the
     // transport's SendCopy); from any thread. Nothing where the link loses nothing.
     virtual void SendCopy(std::span<const std::uint8_t>) {}
+    // The client stood still for a while (its process stopped): the link asks the server
+    // for its clock again at once, and ignores the round trips that the stop lengthened.
+    virtual void Resumed() = 0;
 
     virtual void AddClientName(std::int32_t clientID, const std::string& name) = 0;
     // The decimal text of the id when no name is known.

@@ -85,6 +85,13 @@ void ServerManagerLink::SendCopy(std::span<const std::uint8_t> encodedMessage)
     }
 }
 
+void ServerManagerLink::Resumed()
+{
+    if (m_manager) {
+        m_manager->Resumed();
+    }
+}
+
 void ServerManagerLink::AddClientName(std::int32_t clientID, const std::string& name)
 {
     if (Exists()) {

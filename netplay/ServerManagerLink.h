@@ -32,6 +32,7 @@ public:
     void SendMessage(std::uint8_t messageType) override;
     void SendMessage(std::span<const std::uint8_t> encodedMessage) override;
     void SendCopy(std::span<const std::uint8_t> encodedMessage) override;
+    void Resumed() override;
 
     void AddClientName(std::int32_t clientID, const std::string& name) override;
     std::string GetClientName(std::int32_t clientID) const override;

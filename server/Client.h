@@ -44,6 +44,12 @@ public:
     // The round trip the client reports, in milliseconds, kept within 0 to 1000.
     int Latency() const { return m_latency; }
     void ReportLatency(std::int32_t milliseconds);
+    // The client fell silent while it held a slot, and its buttons were released; until
+    // its input is taken again, what comes from it was sent before (it stood still, or
+    // its link did), and the release stands in its place.
+    void WentQuiet() { m_quietSinceInput = true; }
+    void InputTaken() { m_quietSinceInput = false; }
+    bool IsQuietSinceInput() const { return m_quietSinceInput; }
     // True the first time only.
     bool TakeOldInputNotice() { return !std::exchange(m_oldInputNoticed, true); }
     // False for a heartbeat equal to the last one taken: its second copy.
@@ -90,6 +96,7 @@ private:
     std::string m_name;
     int m_latency = 0;
     bool m_oldInputNoticed = false;
+    bool m_quietSinceInput = false;
     std::optional<std::pair<std::int64_t, std::int32_t>> m_lastHeartbeat;
     Room* m_room = nullptr;
     bool m_supplier = false;

@@ -202,7 +202,9 @@ void EnetListener::SendOutgoing()
     auto now = std::chrono::steady_clock::now();
     for (const Outgoing& item : outgoing) {
         auto peer = m_peers.find(item.connection);
-        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS) {
+        // A quiet peer is not listening: its copies would only fill its buffers.
+        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS
+            && !m_quiet.contains(item.connection)) {
             m_copies.Add(peer->second, item.message, now);
         }
     }

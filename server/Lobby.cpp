@@ -193,6 +193,7 @@ void Lobby::Quiet(ConnectionId connection)
     }
     Log(Who(*client) + " has gone quiet: the buttons of slot " + std::to_string(slot) + " of room "
         + std::to_string(room->RoomId()) + " are released");
+    client->WentQuiet();
     ReleaseInput(*room, slot);
 }
 
@@ -504,6 +505,13 @@ void Lobby::Handle(Client& client, const InputSync& message)
     std::int32_t limit = OldInputLimit(*room, client);
     if (record.step < 0 || record.step < clock - limit) {
         Ignore();
+        if (client.IsQuietSinceInput()) {
+            // Sent before it went quiet: its game has run on without the room's input
+            // since, and the sync hashes find where it differs and repair it; refusing
+            // the record would end a game that can still be put right.
+            Log(Who(client) + " sent input for step " + std::to_string(record.step) + " from before it went quiet; dropped");
+            return;
+        }
         // Once: the client ends its game on the first.
         if (client.TakeOldInputNotice()) {
             Log(Who(client) + " sent input for step " + std::to_string(record.step) + ", " + std::to_string(clock - record.step)
@@ -516,6 +524,7 @@ void Lobby::Handle(Client& client, const InputSync& message)
         return Ignore();
     }
     room->Timeline().Record(record);
+    client.InputTaken();
     InputSync relayed;
     relayed.input = record;
     SendToRoom(*room, relayed, &client);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -102,6 +103,7 @@ public:
 
     void Terminate() { m_process->Terminate(); }
     void Stop() { m_process->Stop(); }
+    void Signal(int signal) const { ::kill(m_process->Pid(), signal); }
     std::string Output() const { return m_process->Output(); }
     const std::string& Name() const { return m_name; }
 
@@ -388,6 +390,25 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
 TEST_F(OnlineGame, APlayerBehind150To250MillisecondsAnd5PercentLossPlaysToTheEndInStep)
 {
     ExpectAGameThroughAPoorNetwork({.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
+}
+
+// A phone that sleeps for a few seconds mid-game: when it wakes, it must learn the
+// room's clock again before it sends input, and take in the input of the steps it slept
+// through before it runs them.
+TEST_F(OnlineGame, APlayerStoppedFor5SecondsPlaysOnInStep)
+{
+    ThreeOptions options;
+    options.whilePlaying = [](GameOfThree& game) {
+        game.clients[1]->Signal(SIGSTOP);
+        std::this_thread::sleep_for(5s);
+        game.clients[1]->Signal(SIGCONT);
+    };
+    GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::Udp, options);
+    ExpectOneGame(game);
+    // Bob played on to the end, not only up to the stop.
+    std::int32_t annsLast = game.clients[0]->Hashes().rbegin()->first;
+    std::int32_t bobsLast = game.clients[1]->Hashes().rbegin()->first;
+    EXPECT_GT(bobsLast, annsLast - 60) << game.clients[1]->Output();
 }
 
 TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreFrame)

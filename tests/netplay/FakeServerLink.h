@@ -61,6 +61,8 @@ public:
         copies.emplace_back(encodedMessage.begin(), encodedMessage.end());
     }
 
+    void Resumed() override { ++resumes; }
+
     void AddClientName(std::int32_t id, const std::string& name) override { names[id] = name; }
     std::string GetClientName(std::int32_t id) const override
     {
@@ -155,6 +157,8 @@ public:
     // The second copies sent (SendCopy), in order; under the lock like the sent messages.
     std::vector<std::vector<std::uint8_t>> copies;
     std::atomic<bool> failWorkerSends{false};
+    // Calls of Resumed.
+    int resumes = 0;
     // False: sent messages are only counted, not kept (keeping them allocates).
     bool keepSent = true;
     std::atomic<int> sentCount{0};

@@ -115,7 +115,7 @@ TEST_F(LobbyLossyLink, RelayedInputAndHeartbeatRepliesGoAlsoAsCopiesAndOtherMess
     Expect<HeartBeatReply>(bob);
 }
 
-TEST_F(LobbyLossyLink, AQuietPlayersHeldButtonsAreReleasedAndItKeepsItsSlot)
+TEST_F(LobbyLossyLink, AQuietPlayersHeldButtonsAreReleasedItKeepsItsSlotAndWhatItSentBeforeDoesNotEndItsGame)
 {
     auto ann = Introduced("Ann");
     auto bob = Introduced("Bob");
@@ -137,9 +137,19 @@ TEST_F(LobbyLossyLink, AQuietPlayersHeldButtonsAreReleasedAndItKeepsItsSlot)
     m_lobby->Quiet(ann);
     m_lobby->Quiet(cat);
     ExpectNothing(bob);
-    // Back again, it plays on in its slot.
+    // Back again, what it sent before it went quiet comes too late for the room: it is
+    // dropped and its game goes on (the sync hashes repair it); then it plays on in its
+    // slot, and from then on input too old ends its game as ever.
+    m_clock.AdvanceSteps(Lobby::CLIENT_ROLLBACK_STEPS);
+    SendInput(ann, last + 1, 0, 0x0080);
+    ExpectNothing(ann);
+    ExpectNothing(bob);
+    EXPECT_EQ(LogLinesWith("from before it went quiet"), 1);
     SendInput(ann, RoomStep(room) + 8, 0, 0x0002);
     EXPECT_EQ(Expect<InputSync>(bob).input.input, 0x0002);
+    SendInput(ann, last + 2, 0, 0x0001);
+    ExpectBare(ann, ID::ErrorGameOldData);
+    ExpectNothing(bob);
 }
 
 } // namespace KestrelTest
