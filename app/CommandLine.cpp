@@ -62,6 +62,14 @@ const std::vector<OptionSpec>& Options()
              o.serversFile = std::filesystem::path(value);
              return std::string();
          }},
+        {"--replay", "FILE", "play the recorded game FILE back and check it (with --fast: as fast as it goes)",
+         [](LaunchOptions& o, std::string_view value) {
+             if (value.empty()) {
+                 return std::string("--replay needs a recording");
+             }
+             o.replayFile = std::filesystem::path(value);
+             return std::string();
+         }},
         {"--random-input", "", "replace all input by random presses (for soak tests)",
          [](LaunchOptions& o, std::string_view) { o.randomInput = true; return std::string(); }},
         {"--version", "", "print the version and exit",

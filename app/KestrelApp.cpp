@@ -21,7 +21,10 @@
 #include "net/LocalServer.h"
 #include "net/ServerList.h"
 #include "net/ServerPing.h"
+#include "netplay/ReplayPlayer.h"
+#include "netplay/ReplayReader.h"
 #include "scenes/LoaderScene.h"
+#include "scenes/ReplayScene.h"
 #include "scenes/RomLocatorScene.h"
 #include "scenes/SceneRegistry.h"
 
@@ -47,6 +50,19 @@ extern "C" void OnStopSignal(int)
 constexpr const char* DEMO_WINDOW_TITLE = "Kestrel - the demo core is playing";
 // A core that was asked for and is not there is a usage error.
 constexpr int BAD_CORE_STATUS = 2;
+
+// Runs frames until the engine quits, Ctrl-C or SIGTERM, or the frames asked for ran.
+std::int64_t RunUntilStopped(Oak::Engine& engine, std::optional<std::int64_t> frames)
+{
+    s_runningEngine = &engine;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::int64_t ran = engine.Run(frames);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    s_runningEngine = nullptr;
+    return ran;
+}
 
 std::unique_ptr<Oak::Backend> MakeBackend(const LaunchOptions& options, bool demo)
 {
@@ -126,11 +142,71 @@ std::pair<std::string, std::filesystem::path> PrepareDemo(const GameSource& sour
     return {romName, folder / (romName + ".zip")};
 }
 
+// The core a recording plays with: the one asked for, else the demo core or the arcade
+// core from the program's own places, as the recording's library was one or the other.
+// The library file the recording names is never loaded: a recording may come from
+// anywhere, and loading a library runs its code.
+std::filesystem::path ReplayCore(const LaunchOptions& options, const ReplayFormat::Game& game)
+{
+    if (options.corePath) {
+        return *options.corePath;
+    }
+    if (std::filesystem::path(game.coreFile).stem() == Libretro::Native::DEMO_CORE_PATH) {
+        return FindDemoCore();
+    }
+    return Libretro::CoreLocator::Find(Libretro::Native::CORE_PATH, Libretro::CoreLocator::DefaultPlaces(Oak::Application::PersistentDataPath()));
+}
+
+// Plays a recording back and checks it: 0 it matched, 1 it took another course, 2 the
+// recording or its game could not be played through.
+int PlayReplay(const LaunchOptions& options)
+{
+    ReplayReader::Replay replay;
+    try {
+        replay = ReplayReader::Read(*options.replayFile);
+    } catch (const ReplayReader::Error& error) {
+        std::fprintf(stderr, "kestrel: %s: %s\n", options.replayFile->string().c_str(), error.what());
+        return ReplayPlayer::UNPLAYABLE;
+    }
+    std::unique_ptr<Oak::Backend> backend;
+    try {
+        backend = MakeBackend(options, false);
+    } catch (const Oak::DisplayUnavailable& error) {
+        std::fprintf(stderr, "kestrel: %s\n", error.what());
+        return ReplayPlayer::UNPLAYABLE;
+    }
+    Oak::EngineOptions engineOptions;
+    engineOptions.paced = !options.fast;
+    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>(), engineOptions);
+    auto outcome = std::make_shared<ReplayPlayer::Outcome>();
+    std::filesystem::path core;
+    try {
+        core = ReplayCore(options, replay.game);
+    } catch (const Libretro::CoreError& error) {
+        std::fprintf(stderr, "kestrel: %s\n", error.what());
+        return ReplayPlayer::UNPLAYABLE;
+    }
+    engine.Scenes().Register(ReplayScene::NAME, [&](Oak::Scene& scene) { ReplayScene::Build(scene, replay, core, outcome); });
+    engine.Scenes().LoadSceneAsync(ReplayScene::NAME);
+    std::printf("Replaying %s: %s, recorded with %s %s\n", options.replayFile->string().c_str(), replay.game.romName.c_str(),
+                replay.game.coreName.c_str(), replay.game.coreVersion.c_str());
+    RunUntilStopped(engine, options.frames);
+    if (outcome->message.empty()) {
+        outcome->message = "the replay was stopped after " + std::to_string(outcome->steps) + " steps";
+    }
+    std::printf("kestrel: %s (%.2f s)\n", outcome->message.c_str(), Oak::Time::RealtimeSinceStartup());
+    std::fflush(stdout);
+    return outcome->status;
+}
+
 } // namespace
 
 int KestrelApp::Run(const LaunchOptions& options, LoaderExtras extras)
 {
     Oak::Application::Configure(Oak::AppFolders::FromEnvironment(options.dataDir));
+    if (options.replayFile) {
+        return PlayReplay(options);
+    }
     Kestrel::ServerList::ChooseFile(options.serversFile);
     Kestrel::ServerPing::Install();
     OakInputManager::ForceRandomInput(options.randomInput);
@@ -176,13 +252,7 @@ int KestrelApp::Run(const LaunchOptions& options, LoaderExtras extras)
     });
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
 
-    s_runningEngine = &engine;
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-    std::int64_t frames = engine.Run(options.frames);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    s_runningEngine = nullptr;
+    std::int64_t frames = RunUntilStopped(engine, options.frames);
     // A server this run started goes with it.
     Kestrel::LocalServer::Instance().Stop();
 

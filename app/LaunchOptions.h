@@ -20,6 +20,8 @@ struct LaunchOptions {
     bool randomInput = false;
     // Play the demo core's game even when an arcade core and ROM sets are there.
     bool demo = false;
+    // Play this recording back and check it, instead of starting the program.
+    std::optional<std::filesystem::path> replayFile;
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -35,6 +35,8 @@ void Raise(EventIndex event)
 void ServerManager::Connect(const std::string& url, ServerType type)
 {
     CloseTransport();
+    m_url = url;
+    m_type = type;
     std::uint64_t generation = ++m_transportGeneration;
     // Nothing of an earlier connection counts for this one.
     m_bestPing = std::numeric_limits<float>::max();

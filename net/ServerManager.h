@@ -97,6 +97,11 @@ public:
     std::int64_t ServerToLocalTime(std::int64_t serverTimestamp) const;
     // The client's UTC clock when the last heartbeat reply arrived.
     std::int64_t GetLastServerUpdate() const { return m_lastServerUpdate; }
+    // The client's UTC clock less the server's, in ticks; 0 before the first reply.
+    std::int64_t ServerTimeOffset() const { return m_serverTimeOffset; }
+    // What the last Connect was given.
+    const std::string& ConnectedUrl() const { return m_url; }
+    Kestrel::ServerType ConnectedType() const { return m_type; }
 
     Kestrel::HandlerList<>& OnConnOpened() { return m_onConnOpened; }
     Kestrel::HandlerList<>& OnConnClosed() { return m_onConnClosed; }
@@ -182,5 +187,7 @@ private:
     mutable std::mutex m_commMutex;
     Oak::ThreadSafeQueue<TransportEvent> m_transportEvents;
     std::atomic<std::uint64_t> m_transportGeneration{0};
+    std::string m_url;
+    Kestrel::ServerType m_type = Kestrel::ServerType::ReliableUdp;
     std::function<std::int64_t()> m_utcNow = &Kestrel::ClockTicks::UtcNow;
 };

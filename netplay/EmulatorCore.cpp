@@ -16,7 +16,9 @@
 #include "net/messages/RestoreFrame.h"
 #include "net/messages/SendSyncHash.h"
 #include "net/messages/TryTakeSlot.h"
+#include "netplay/DigitalStick.h"
 #include "netplay/LZF.h"
+#include "netplay/ReplayWriter.h"
 #include "netplay/StateHash.h"
 #include "netplay/ServerManagerLink.h"
 #include "shell/ClientErrorType.h"
@@ -25,6 +27,7 @@
 #include "shell/LocalSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,11 +38,6 @@ namespace {
 
 // The core's own save folders, removed before every game.
 constexpr const char* CORE_SAVE_FOLDERS[] = {"fba", "fbneo"};
-
-constexpr std::int32_t JOYPAD_UP = 4;
-constexpr std::int32_t JOYPAD_DOWN = 5;
-constexpr std::int32_t JOYPAD_LEFT = 6;
-constexpr std::int32_t JOYPAD_RIGHT = 7;
 
 } // namespace
 
@@ -91,6 +89,7 @@ void EmulatorCore::Awake()
         FailedToLoad();
         return;
     }
+    StartRecording(romPath);
     RegisterListeners();
     ReadDebugSetting();
     ApplyApplicationSettings();
@@ -291,7 +290,81 @@ void EmulatorCore::OfflineUpdate()
     if (m_state <= GameState::FRAME_CATCHUP) {
         SetState(GameState::STARTED);
     }
+    if (m_recording && m_currentStep % ReplayWriter::STEPS_PER_RECORD == 0) {
+        m_recordedState.resize(static_cast<std::size_t>(m_core->GetSerializationSize()));
+        if (m_core->Serialize(m_recordedState)) {
+            m_recording->Hash(m_currentStep, Kestrel::StateHash::Of(m_recordedState));
+        }
+    }
+    std::int32_t step = m_currentStep;
     RunFrame(m_currentStep, true, true);
+    if (m_recording) {
+        m_recording->Step(step, InputWords(step));
+    }
+}
+
+// Online only steps that can never run again are recorded: their input can no longer
+// change. By then the ring no longer holds their states, so the hash of each second's
+// step is taken whenever its state is saved, a replay's save last.
+void EmulatorCore::RecordSettledSteps()
+{
+    if (!m_recording || !m_recording->IsStarted()) {
+        return;
+    }
+    for (std::int32_t step = m_recording->NextStep(); step < SyncCheck::FinalBefore(m_currentStep); ++step) {
+        if (const RecordedHash& hash = RecordedHashOf(step); hash.step == step) {
+            m_recording->Hash(step, hash.hash);
+        }
+        m_recording->Step(step, InputWords(step));
+    }
+}
+
+// The state of `step` was saved: a second's step keeps its hash for the recording.
+void EmulatorCore::KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state)
+{
+    if (m_recording && step % ReplayWriter::STEPS_PER_RECORD == 0) {
+        RecordedHashOf(step) = {step, Kestrel::StateHash::Of(state)};
+    }
+}
+
+// The recording starts over from a state: hashes kept of the game before are of no use.
+void EmulatorCore::RecordFrom(std::int32_t step, std::span<const std::uint8_t> state)
+{
+    if (m_recording) {
+        m_recording->Start(step, state);
+        m_recordedHashes.fill({});
+    }
+}
+
+ReplayFormat::Words EmulatorCore::InputWords(std::int32_t step) const
+{
+    ReplayFormat::Words words{};
+    for (std::size_t slot = 0; slot < words.size(); ++slot) {
+        words[slot] = m_inputStack->WordAt(step, static_cast<std::int32_t>(slot));
+    }
+    return words;
+}
+
+// Every game is recorded into the replay folder, which keeps the newest few.
+void EmulatorCore::StartRecording(const std::string& romPath)
+{
+    std::int32_t keep = LocalSettings::Instance().TryGetIntProperty(LocalSettingType::SettingReplaysKept);
+    if (keep <= 0) {
+        return;
+    }
+    std::filesystem::path folder = Oak::Application::PersistentDataPath() / REPLAY_FOLDER;
+    ReplayFormat::Game game;
+    game.romName = m_romName;
+    game.romFile = std::filesystem::absolute(romPath).string();
+    game.coreName = m_core->Info ? m_core->Info->Name : "";
+    game.coreVersion = m_core->Info ? m_core->Info->Version : "";
+    game.coreFile = std::filesystem::absolute(m_core->LibraryPath()).string();
+    game.startedAt = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    m_recording = ReplayWriter::Create(folder, game);
+    ReplayWriter::Prune(folder, static_cast<std::size_t>(keep));
+    if (m_recording && !m_online) {
+        m_recording->Start(0, {});
+    }
 }
 
 void EmulatorCore::RunFrame(std::int32_t& frameCounter, bool render, bool audio)
@@ -308,7 +381,10 @@ void EmulatorCore::RunStep(std::int32_t& frameCounter, bool render, bool audio)
     m_audioEnabled = audio;
     m_core->ConfigureOutputCallbacks(render, audio);
     m_inputStep = frameCounter;
+    auto started = std::chrono::steady_clock::now();
     m_core->Run();
+    float milliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    m_coreStepMilliseconds += (milliseconds - m_coreStepMilliseconds) * CORE_TIME_SMOOTHING;
     if (m_stepObserver) {
         m_stepObserver(frameCounter);
     }
@@ -320,6 +396,7 @@ void EmulatorCore::SaveState(std::int32_t step)
     Kestrel::RollbackFrameData& frame = m_rollbackBuffer->GetFrame();
     frame.m_step = step;
     if (m_core->Serialize(frame.m_data)) {
+        KeepRecordedHash(step, frame.m_data);
         m_rollbackBuffer->PushFrame(frame);
         return;
     }
@@ -489,6 +566,7 @@ void EmulatorCore::OnlineUpdate()
     if (m_requestRollback) {
         ++m_replayFrames;
         m_requestRollback = false;
+        CountReplay(m_currentStep - m_rollbackTarget);
         ReplaySteps(m_rollbackTarget, m_currentStep);
     }
     CatchUp(expected);
@@ -507,6 +585,7 @@ void EmulatorCore::OnlineUpdate()
     if (m_state == GameState::STARTED) {
         SendSettledHash();
     }
+    RecordSettledSteps();
 }
 
 void EmulatorCore::CatchUp(std::int32_t expected)
@@ -561,6 +640,11 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
         OakUtils::LogError("The core refused the saved state of step " + std::to_string(counter));
         RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::UnableToRollbackToRequiredFrame));
         return;
+    }
+    // A replay from a kept older state (a late joiner's) runs steps already recorded
+    // again, with other input: the recording goes on from the state it starts from.
+    if (m_recording && m_recording->IsStarted() && counter < m_recording->NextStep()) {
+        RecordFrom(counter, saved->m_data);
     }
     std::int32_t from = counter;
     // The state just loaded is the one kept for this step: it stays, and is not saved again.
@@ -677,6 +761,7 @@ void EmulatorCore::ApplyLaunchData()
         // catch-up has run past them: a replay must be able to start from here.
         m_rollbackBuffer->KeepOldState(m_fullRestoreFrame, *m_fullRestoreState);
         m_currentStep = m_fullRestoreFrame;
+        RecordFrom(m_currentStep, *m_fullRestoreState);
     } else {
         m_inputStack->CreateInputStack(m_restoreInput, 0);
         if (m_currentStep != 0) {
@@ -684,6 +769,7 @@ void EmulatorCore::ApplyLaunchData()
             m_core->ResetGame();
             m_currentStep = 0;
         }
+        RecordFrom(0, {});
     }
     // Rebuilding the input of a game that had run further asks for replays of steps
     // that, restored, have not run yet.
@@ -773,6 +859,7 @@ void EmulatorCore::StartRestoreBuild()
 {
     // The worker has a copy: the main thread reuses this entry for the next saved state.
     const Kestrel::RollbackFrameData& oldest = *m_rollbackBuffer->OldestState();
+    ++m_restoreFramesServed;
     Kestrel::RestoreFrame frame;
     frame.step = oldest.m_step;
     auto build = [server = m_server, busy = m_buildingRestore, frame, state = oldest.m_data]() mutable {
@@ -792,6 +879,48 @@ void EmulatorCore::StartRestoreBuild()
     if (!Oak::Engine::Current().Pool().QueueUserWorkItem(std::move(build))) {
         m_buildingRestore->store(false);
     }
+}
+
+void EmulatorCore::CountReplay(std::int32_t depth)
+{
+    std::int64_t second = ClockNow() / TICKS_PER_SECOND;
+    ReplaysInSecond& bucket = m_recentReplays[static_cast<std::size_t>(second) % m_recentReplays.size()];
+    if (bucket.second != second) {
+        bucket = {second, 0};
+    }
+    ++bucket.count;
+    m_deepestReplay = std::max(m_deepestReplay, depth);
+}
+
+NetworkFigures EmulatorCore::Figures() const
+{
+    NetworkFigures figures;
+    figures.online = m_online;
+    figures.frameMilliseconds = Oak::Time::SmoothDeltaTime() * 1000.0f;
+    figures.coreStepMilliseconds = m_coreStepMilliseconds;
+    if (!m_online || !m_server) {
+        return figures;
+    }
+    figures.server = m_server->Describe();
+    figures.lastRoundTrip = m_server->LastPing();
+    figures.averageRoundTrip = m_server->AveragePing();
+    figures.clockOffsetMilliseconds = m_server->ServerClockOffset() / (TICKS_PER_SECOND / 1000);
+    figures.inputLatency = m_inputLatencyFrames;
+    figures.stepsAhead = m_clientFrameOffset;
+    std::int64_t second = ClockNow() / TICKS_PER_SECOND;
+    for (const ReplaysInSecond& bucket : m_recentReplays) {
+        if (bucket.second > second - static_cast<std::int64_t>(m_recentReplays.size())) {
+            figures.rollbacksLastMinute += bucket.count;
+        }
+    }
+    figures.deepestReplay = m_deepestReplay;
+    figures.bigCatchups = m_bigCatchups;
+    figures.silentCatchups = m_silentCatchups;
+    figures.restoreFramesServed = m_restoreFramesServed;
+    figures.hashesSent = m_syncCheck.HashesSent();
+    figures.hashesDiffered = m_syncCheck.HashesFailed();
+    figures.repairs = m_syncCheck.Repairs();
+    return figures;
 }
 
 void EmulatorCore::SendToServer(std::uint8_t messageType)
@@ -845,13 +974,9 @@ bool EmulatorCore::JoypadCallback(Libretro::JoypadEvent e)
 
 double EmulatorCore::AnalogueJoypadCallback(Libretro::AnalogJoypadEvent e)
 {
-    bool horizontal = e.m_direction == Libretro::ThumbStickDirection::X;
-    bool first = m_inputStack->QueryInput(m_inputStep, e.m_port, horizontal ? JOYPAD_LEFT : JOYPAD_UP);
-    bool second = m_inputStack->QueryInput(m_inputStep, e.m_port, horizontal ? JOYPAD_RIGHT : JOYPAD_DOWN);
-    if (first == second) {
-        return 0.0;
-    }
-    return first ? -1.0 : 1.0;
+    return DigitalStick::Axis(e, [&](Libretro::JoypadButton button) {
+        return m_inputStack->QueryInput(m_inputStep, e.m_port, static_cast<std::int32_t>(button));
+    });
 }
 
 void EmulatorCore::InputSlotTaken(std::int32_t slotIndex)
@@ -948,6 +1073,10 @@ void EmulatorCore::OnDestroy()
         return;
     }
     Oak::Analytics::LevelEnd(m_romName);
+    if (m_recording) {
+        m_recording->Finish();
+        m_recording.reset();
+    }
     if (m_callbacksAttached) {
         DetachCallbacks();
     }

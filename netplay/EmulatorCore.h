@@ -15,6 +15,8 @@
 #include "netplay/GameState.h"
 #include "netplay/InputStack.h"
 #include "netplay/InputStackParent.h"
+#include "netplay/NetworkFigures.h"
+#include "netplay/ReplayWriter.h"
 #include "netplay/RollbackBuffer.h"
 #include "netplay/ServerLink.h"
 #include "netplay/SessionData.h"
@@ -23,6 +25,7 @@
 #include "shell/EventIndex.h"
 #include "shell/PendingGameInformation.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -54,6 +57,9 @@ public:
     // How far the game's clock may run past the last sign of life from the server.
     static constexpr std::int64_t ALLOWED_TIME_MARGIN_TICKS = 30'000'000;
     static constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
+    // The network panel counts the rollbacks of this many last seconds.
+    static constexpr std::size_t FIGURES_WINDOW_SECONDS = 60;
+    static constexpr float CORE_TIME_SMOOTHING = 0.05f;
     // A frame this long after the one before means the process stood still (a phone
     // asleep, a stopped process): the room's clock must be learnt again.
     static constexpr std::int64_t STALL_TICKS = TICKS_PER_SECOND;
@@ -66,6 +72,8 @@ public:
     static constexpr std::int64_t LAUNCH_DATA_WAIT_TICKS = 20 * TICKS_PER_SECOND;
     // Played when the game screen starts without a flow manager, during development.
     static constexpr const char* DEVELOPMENT_ROM = "roms/development.zip";
+    // Recordings of games, in the data folder.
+    static constexpr const char* REPLAY_FOLDER = "replays";
     // Remote input records one frame holds without growing its queue.
     static constexpr std::size_t INPUT_QUEUE_CAPACITY = 256;
     static constexpr std::size_t INPUT_SYNC_SIZE = 7;
@@ -114,6 +122,8 @@ public:
     bool IsBuildingRestore() const { return m_buildingRestore->load(); }
     // The sync hashes sent and the repairs made.
     const SyncCheck& GetSyncCheck() const { return m_syncCheck; }
+    // The figures the network panel shows.
+    NetworkFigures Figures() const;
     const std::string& GetRomName() const { return m_romName; }
     // Null until creation has made them.
     Libretro::Core* GetCore() const { return m_core.get(); }
@@ -201,8 +211,15 @@ private:
     void HashFailed(std::span<const std::uint8_t> data);
     void Resynchronise(std::int32_t step);
     void RehashReplayedSteps(std::int32_t from, std::int32_t to);
+    void StartRecording(const std::string& romPath);
+    void RecordSettledSteps();
+    void KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state);
+    void RecordFrom(std::int32_t step, std::span<const std::uint8_t> state);
+    ReplayFormat::Words InputWords(std::int32_t step) const;
     void SaveState(std::int32_t step);
     void FitStateBuffers();
+    // A replay of `depth` steps began, for the network panel.
+    void CountReplay(std::int32_t depth);
     void SendToServer(std::uint8_t messageType);
     void SendToServer(std::span<const std::uint8_t> encodedMessage);
     void RaiseFatalError(std::int32_t code) const;
@@ -259,6 +276,16 @@ private:
     std::int32_t m_skippedFrames = 0;
     std::int32_t m_replayFrames = 0;
     std::int32_t m_clientFrameOffset = 0;
+    // Replays begun in each of the last seconds, by the second of the clock they began in.
+    struct ReplaysInSecond {
+        std::int64_t second = -1;
+        std::int32_t count = 0;
+    };
+    std::array<ReplaysInSecond, FIGURES_WINDOW_SECONDS> m_recentReplays{};
+    std::int32_t m_deepestReplay = 0;
+    std::int32_t m_restoreFramesServed = 0;
+    // The core's time for one step, smoothed over the last few dozen.
+    float m_coreStepMilliseconds = 0.0f;
     // Remote input as it arrives, and the batch the frame takes from it; both keep their
     // room, so that input arriving costs no allocation.
     std::vector<Kestrel::InputData> m_inputQueue = Reserved(INPUT_QUEUE_CAPACITY);
@@ -268,4 +295,18 @@ private:
     std::unique_ptr<SessionData> m_session;
     StepObserver m_stepObserver;
     SyncCheck m_syncCheck;
+    // Null when games are not recorded or the file could not be made.
+    std::unique_ptr<ReplayWriter> m_recording;
+    std::vector<std::uint8_t> m_recordedState;
+    // The hashes of the last two seconds' steps whose states were saved, kept until the
+    // steps are recorded; by the second counted from step 0, even and odd.
+    struct RecordedHash {
+        std::int32_t step = -1;
+        std::uint32_t hash = 0;
+    };
+    std::array<RecordedHash, 2> m_recordedHashes{};
+    RecordedHash& RecordedHashOf(std::int32_t step)
+    {
+        return m_recordedHashes[static_cast<std::size_t>(step / ReplayWriter::STEPS_PER_RECORD) % m_recordedHashes.size()];
+    }
 };

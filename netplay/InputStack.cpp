@@ -135,13 +135,21 @@ bool InputStack::QueryInput(std::int32_t step, std::int32_t slot, std::int32_t b
     if (!m_usedButtonMapShared) {
         m_usedButtonMap |= mask;
     }
+    return (WordAt(step, slot) & mask) != 0;
+}
+
+std::uint16_t InputStack::WordAt(std::int32_t step, std::int32_t slot) const
+{
+    if (slot < 0 || slot >= m_playerCount) {
+        return 0;
+    }
     const InputList& list = m_inputList[static_cast<std::size_t>(slot)];
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
         if (entry->step <= step) {
-            return (entry->input & mask) != 0;
+            return entry->input;
         }
     }
-    return false;
+    return 0;
 }
 
 void InputStack::LocalPlayerTakeSlot(std::int32_t slotIndex)

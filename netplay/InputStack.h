@@ -36,6 +36,8 @@ public:
     void SubmitInput(std::uint16_t input, std::int32_t slot, std::int32_t targetStep);
     void SubmitInput(const Kestrel::InputData& newValue) { SubmitInput(newValue.input, newValue.slot, newValue.step); }
     bool QueryInput(std::int32_t step, std::int32_t slot, std::int32_t buttonIndex);
+    // The whole input word of a slot at a step, as the core sees it.
+    std::uint16_t WordAt(std::int32_t step, std::int32_t slot) const;
 
     void LocalPlayerTakeSlot(std::int32_t slotIndex);
     void LocalPlayerSpectate() { m_localPlayerActive = false; }

@@ -30,6 +30,10 @@ public:
     // The client's UTC clock in 100-nanosecond ticks since 0001-01-01, the one heartbeat
     // replies are timed by.
     virtual std::int64_t UtcNow() const = 0;
+    // The transport and the server's address, for people to read; empty when unknown.
+    virtual std::string Describe() const { return {}; }
+    // This client's UTC clock less the server's, in 100-nanosecond ticks.
+    virtual std::int64_t ServerClockOffset() const { return 0; }
 
     // Both accept calls from any thread; dropped while not connected.
     virtual void SendMessage(std::uint8_t messageType) = 0;

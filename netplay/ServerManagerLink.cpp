@@ -49,6 +49,20 @@ std::int64_t ServerManagerLink::UtcNow() const
     return m_manager ? m_manager->UtcNow() : Kestrel::ClockTicks::UtcNow();
 }
 
+std::string ServerManagerLink::Describe() const
+{
+    if (!Exists()) {
+        return {};
+    }
+    const char* transport = m_manager->ConnectedType() == Kestrel::ServerType::Websockets ? "WebSocket" : "reliable UDP";
+    return std::string(transport) + " to " + m_manager->ConnectedUrl();
+}
+
+std::int64_t ServerManagerLink::ServerClockOffset() const
+{
+    return Exists() ? m_manager->ServerTimeOffset() : 0;
+}
+
 // Not through Exists: the worker thread must not read the singleton's pointer.
 void ServerManagerLink::SendMessage(std::uint8_t messageType)
 {

@@ -26,6 +26,8 @@ public:
     std::int32_t AveragePing() const override;
     std::int64_t GetLastServerUpdate() const override;
     std::int64_t UtcNow() const override;
+    std::string Describe() const override;
+    std::int64_t ServerClockOffset() const override;
 
     void SendMessage(std::uint8_t messageType) override;
     void SendMessage(std::span<const std::uint8_t> encodedMessage) override;

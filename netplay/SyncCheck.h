@@ -7,15 +7,18 @@
 #include <span>
 
 // When an online game's settled steps are due for a sync hash, and what to do when the
-// server says that this game differs from the room's. A step is settled once no client
-// can replay it any more: the server refuses input more than OLD_INPUT_STEPS behind its
-// clock, and input reaches the other clients within the input latency.
+// server says that this game differs from the room's. A step counts as settled for its
+// hash OLD_INPUT_STEPS plus the input latency behind: almost all input has arrived by
+// then, and the rest (the server takes input up to its own limit, which it works out per
+// room from the round trips) causes a replay that corrects the hash sent. No input at all
+// changes a step older than a client's ring of saved states: it can no longer replay it.
 class SyncCheck {
 public:
     // One hash a second, for the steps that are multiples of this, the same on every client.
     static constexpr std::int32_t HASH_INTERVAL_STEPS = 60;
-    // The server's limit for old input.
     static constexpr std::int32_t OLD_INPUT_STEPS = 45;
+    // Steps this far behind the one that runs next can never run again.
+    static constexpr std::int32_t REPLAYABLE_STEPS = 60;
     // Repairs within REPAIR_WINDOW_TICKS after which another difference ends the game.
     static constexpr int MAX_FAILED_REPAIRS = 2;
     static constexpr std::int64_t REPAIR_WINDOW_TICKS = 60LL * 10'000'000;
@@ -28,11 +31,14 @@ public:
         std::uint32_t hash = 0;
     };
 
-    // The newest step below which every step is settled, once `currentStep` is next to run.
+    // The newest step below which every step is settled for its hash, once `currentStep`
+    // is next to run.
     static std::int32_t SettledBefore(std::int32_t currentStep, std::int32_t inputLatency)
     {
         return currentStep - OLD_INPUT_STEPS - inputLatency;
     }
+    // The step below which no step can run again.
+    static std::int32_t FinalBefore(std::int32_t currentStep) { return currentStep - REPLAYABLE_STEPS; }
 
     // The newest settled step due for a hash and not hashed yet, or none.
     std::optional<std::int32_t> DueStep(std::int32_t currentStep, std::int32_t inputLatency);

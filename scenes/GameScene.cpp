@@ -7,11 +7,14 @@
 #include "engine/OakUtils.h"
 #include "engine/Text.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/ui/Theme.h"
+#include "engine/ui/UiBuilder.h"
 #include "libretro/Display.h"
 #include "libretro/Speaker.h"
 #include "netplay/EmulatorCore.h"
 #include "scenes/InGameOverlay.h"
 #include "scenes/TouchControlsLayout.h"
+#include "ui/NetworkPanel.h"
 
 #include <fstream>
 #include <iterator>
@@ -31,7 +34,9 @@ std::shared_ptr<Oak::Shader> LoadShader(Oak::Renderer& renderer, const std::stri
     return renderer.CreateShader(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 }
 
-Libretro::Display& AddDisplay(Oak::GameObject& parent)
+} // namespace
+
+Libretro::Display& GameScene::AddDisplay(Oak::GameObject& parent)
 {
     // Centred; the display sizes and turns it to the picture.
     Oak::GameObject& picture = parent.CreateChild("Display");
@@ -42,6 +47,8 @@ Libretro::Display& AddDisplay(Oak::GameObject& parent)
                        LoadShader(renderer, "lcd"));
     return display;
 }
+
+namespace {
 
 Libretro::Speaker& AddSpeaker(Oak::GameObject& parent)
 {
@@ -64,12 +71,28 @@ Oak::Text& AddDebugText(Oak::GameObject& parent)
     return text;
 }
 
-bool HasWindow()
+// Top right, over the picture, in the toolkit's look; hidden until asked for.
+void AddNetworkPanel(Oak::Scene& scene, EmulatorCore& game)
 {
-    return dynamic_cast<Oak::HeadlessBackend*>(&Oak::Engine::Current().GetBackend()) == nullptr;
+    const Oak::Theme& theme = Oak::Theme::Current();
+    Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "NetworkCanvas");
+    Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(canvas, "NetworkPanel", GameScene::NETWORK_PANEL_SIZE);
+    Oak::RectTransform& rect = panel.GetRectTransform();
+    rect.anchorMin = rect.anchorMax = rect.pivot = {1.0f, 1.0f};
+    rect.anchoredPosition = {-theme.spacing, -theme.spacing};
+    Oak::Text& text = Oak::UiBuilder::CreateText(panel, "Figures", "", theme.smallSize, {});
+    text.GetRectTransform().Fill();
+    text.GetRectTransform().sizeDelta = {-2.0f * theme.spacing, -2.0f * theme.spacing};
+    text.SetVerticalAlignment(Oak::TextVerticalAlignment::Top);
+    canvas.AddComponent<NetworkPanel>().SetControls({&game, &panel, &text});
 }
 
 } // namespace
+
+bool GameScene::HasWindow()
+{
+    return dynamic_cast<Oak::HeadlessBackend*>(&Oak::Engine::Current().GetBackend()) == nullptr;
+}
 
 void GameScene::Build(Oak::Scene& scene)
 {
@@ -83,5 +106,6 @@ void GameScene::Build(Oak::Scene& scene)
     game.SetDebugOutput(&AddDebugText(root));
     // Under the overlay, so that the menu and the dialogs above take the touches instead.
     game.SetTouchGroup(&TouchControlsLayout::Build(scene));
+    AddNetworkPanel(scene, game);
     InGameOverlay::Build(scene);
 }

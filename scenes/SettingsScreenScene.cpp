@@ -56,6 +56,7 @@ const ToggleRow SYSTEM_TOGGLES[] = {
     {"Smooth the picture", LocalSettingType::SettingSmoothTexture},
     {"Mute the sound", LocalSettingType::SettingMuteAudio},
     {"Show the debug overlay", LocalSettingType::SettingDisplayDebug},
+    {"Show the network panel (F3)", LocalSettingType::SettingNetworkPanel},
     {"Filter the online rooms too", LocalSettingType::SettingFilterLobbies},
 };
 

@@ -16,4 +16,8 @@ enum class LocalSettingType : std::int32_t {
     SettingFilterLobbies = 9,
     SettingServerSelection = 10,
     SettingRomPath = 11,
+    // How many recordings of games the replay folder keeps; 0 records none.
+    SettingReplaysKept = 12,
+    // The network panel shows over the game (F3 switches it).
+    SettingNetworkPanel = 13,
 };

@@ -29,6 +29,8 @@ constexpr SettingRow SETTING_ROWS[] = {
     {LocalSettingType::SettingFilterLobbies, "SETTING.FILTER_LOBBIES", 0},
     {LocalSettingType::SettingServerSelection, "SETTINGS.SERVER_SELECTION", 0},
     {LocalSettingType::SettingRomPath, "SETTINGS.ROM_PATH", ""},
+    {LocalSettingType::SettingReplaysKept, "SETTING.REPLAYS_KEPT", 50},
+    {LocalSettingType::SettingNetworkPanel, "SETTING.NETWORK_PANEL", 0},
 };
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "cores/demo/DemoCoreLocation.h"
+#include "netplay/ReplayReader.h"
+#include "netplay/ReplayWriter.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempFolder.h"
 
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using KestrelTest::RunProgram;
 
@@ -20,7 +23,96 @@ void KeepOneRomSet(const std::filesystem::path& data)
     std::ofstream(data / "preferences.json") << R"({"SETTINGS.ROM_PATH": ")" << (data / "roms").string() << R"("})";
 }
 
+constexpr std::uint16_t LEFT = 1 << 6;
+constexpr std::uint16_t RIGHT = 1 << 7;
+
+// The recordings in a data folder's replay folder.
+std::vector<std::filesystem::path> Recordings(const std::filesystem::path& data)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "replays")) {
+        files.push_back(entry.path());
+    }
+    return files;
+}
+
+// The recording again, with player 1 pushing the other way from `changedStep` on for
+// ten steps when one is given.
+std::filesystem::path Rewrite(const ReplayReader::Replay& replay, const std::filesystem::path& folder,
+                              std::optional<std::int32_t> changedStep)
+{
+    std::unique_ptr<ReplayWriter> writer = ReplayWriter::Create(folder, replay.game);
+    for (const ReplayReader::Segment& segment : replay.segments) {
+        writer->Start(segment.firstStep, segment.state);
+        std::size_t hash = 0;
+        for (std::int32_t step = segment.firstStep; step < segment.EndStep(); ++step) {
+            for (; hash < segment.hashes.size() && segment.hashes[hash].first == step; ++hash) {
+                writer->Hash(step, segment.hashes[hash].second);
+            }
+            ReplayFormat::Words words = segment.steps[std::size_t(step - segment.firstStep)];
+            if (changedStep && step >= *changedStep && step < *changedStep + 10) {
+                words[0] = words[0] & RIGHT ? LEFT : RIGHT;
+            }
+            writer->Step(step, words);
+        }
+    }
+    writer->Finish();
+    return writer->File();
+}
+
+std::string Replay(const std::filesystem::path& file, const std::filesystem::path& data, int expectedStatus)
+{
+    auto result = RunProgram(KESTREL_PROGRAM, {"--replay", file.string(), "--headless", "--fast", "--data-dir", data.string()});
+    EXPECT_EQ(result.status, expectedStatus) << result.out << result.err;
+    return result.out + result.err;
+}
+
 } // namespace
+
+TEST(KestrelProgram, AnOfflineGameIsRecordedAndItsReplayMatchesDivergesOrEndsEarlyAsTheFileSays)
+{
+    KestrelTest::TempFolder data;
+    auto played = RunProgram(KESTREL_PROGRAM, {"--headless", "--fast", "--frames", "400", "--random-input", "--data-dir", data.Path().string()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::vector<std::filesystem::path> recordings = Recordings(data.Path());
+    ASSERT_EQ(recordings.size(), 1u);
+    ReplayReader::Replay replay = ReplayReader::Read(recordings[0]);
+    EXPECT_EQ(replay.game.romName, "gemrush");
+    ASSERT_EQ(replay.segments.size(), 1u);
+    EXPECT_GE(replay.segments[0].steps.size(), 390u);
+    EXPECT_GE(replay.segments[0].hashes.size(), 6u);
+
+    std::string matched = Replay(recordings[0], data.Path(), 0);
+    EXPECT_NE(matched.find("the replay matches the recording: " + std::to_string(replay.segments[0].steps.size()) + " steps, " +
+                           std::to_string(replay.segments[0].hashes.size()) + " hashes matched"),
+              std::string::npos)
+        << matched;
+
+    // The recorded input steers the game: other input from step 100 shows by the next hash.
+    KestrelTest::TempFolder other;
+    std::string diverged = Replay(Rewrite(replay, other.Path(), 100), data.Path(), 1);
+    EXPECT_NE(diverged.find("the replay differs from the recording at step 120"), std::string::npos) << diverged;
+
+    std::filesystem::path cut = other.Path() / "cut.krpl";
+    std::filesystem::copy_file(recordings[0], cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) * 2 / 3);
+    std::string early = Replay(cut, data.Path(), 2);
+    EXPECT_NE(early.find("the recording ended early, after step "), std::string::npos) << early;
+    EXPECT_NE(early.find("(it was cut off)"), std::string::npos) << early;
+
+    // The library a recording names is not loaded: only the program's own cores are.
+    ReplayReader::Replay elsewhere = replay;
+    elsewhere.game.coreFile = (other.Path() / "anything_libretro.so").string();
+    std::filesystem::copy_file(KESTREL_DEMO_CORE_FILE, elsewhere.game.coreFile);
+    std::string refused = Replay(Rewrite(elsewhere, other.Path(), std::nullopt), data.Path(), 2);
+    EXPECT_NE(refused.find("Could not find the core library fbneo_libretro"), std::string::npos) << refused;
+
+    std::ofstream(other.Path() / "notes.krpl") << "just some text";
+    std::string foreign = Replay(other.Path() / "notes.krpl", data.Path(), 2);
+    EXPECT_NE(foreign.find("this is not a Kestrel replay"), std::string::npos) << foreign;
+    std::string missing = Replay(other.Path() / "none.krpl", data.Path(), 2);
+    EXPECT_NE(missing.find("cannot read"), std::string::npos) << missing;
+}
 
 TEST(KestrelProgram, HeadlessWithoutArcadeGamesItBootsIntoTheDemoGameAndStopsAfterTheFramesAsked)
 {

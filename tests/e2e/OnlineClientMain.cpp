@@ -1,7 +1,8 @@
 // A headless client for the end-to-end tests: the program's boot and game screens, with
 // a scripted lobby in place of the connection screen and the menu, random presses for
 // input, and a hash of the core's state recorded for every step; on request it makes its
-// game differ from the room's once, as a fault would. It plays until SIGTERM
+// game differ from the room's once, as a fault would, or plays in a window with the
+// network panel shown and saves a screenshot. It plays until SIGTERM
 // or until the game ends in an error, then writes the hashes and prints a summary.
 
 #include "cores/demo/DemoCoreLocation.h"
@@ -10,11 +11,14 @@
 #include "engine/Engine.h"
 #include "engine/SystemClock.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/sdl/SdlBackend.h"
+#include "engine/ui/Theme.h"
 #include "input/OakInputManager.h"
 #include "libretro/CoreLocator.h"
 #include "scenes/GameScene.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/SceneRegistry.h"
+#include "shell/LocalSettings.h"
 #include "tests/e2e/ScriptedLobby.h"
 #include "tests/e2e/StepHashRecorder.h"
 
@@ -54,7 +58,7 @@ int Usage(const std::string& problem)
                  "kestrel-online-client: %s\n"
                  "usage: kestrel-online-client --server HOST:PORT|ws://HOST:PORT --name NAME --rom FILE --data-dir DIR\n"
                  "         --hashes FILE [--create MAX_PLAYERS] [--take-slot-after SECONDS] [--core LIBRARY]\n"
-                 "         [--random-buttons MASK] [--corrupt-after SECONDS]\n",
+                 "         [--random-buttons MASK] [--corrupt-after SECONDS] [--screenshot FILE --screenshot-after SECONDS]\n",
                  problem.c_str());
     return 2;
 }
@@ -85,6 +89,10 @@ std::string ParseOptions(int argc, char** argv, Options& options)
             options.script.maxPlayers = static_cast<std::uint8_t>(std::atoi(value.c_str()));
         } else if (name == "--take-slot-after") {
             options.script.takeSlotAfter = std::stof(value);
+        } else if (name == "--screenshot") {
+            options.script.screenshotFile = value;
+        } else if (name == "--screenshot-after") {
+            options.script.screenshotAfter = std::stof(value);
         } else if (name == "--corrupt-after") {
             options.script.corruptAfter = std::stof(value);
         } else if (name == "--core") {
@@ -124,7 +132,16 @@ int Play(const Options& options)
     OakInputManager::SetRandomButtons(options.randomButtons);
 
     KestrelTest::StepHashRecorder recorder;
-    Oak::Engine engine(std::make_unique<Oak::HeadlessBackend>(), std::make_shared<Oak::SystemClock>());
+    std::unique_ptr<Oak::Backend> backend = std::make_unique<Oak::HeadlessBackend>();
+    if (!options.script.screenshotFile.empty()) {
+        // A window, with the network panel shown over the game.
+        Oak::SdlBackend::Options window;
+        window.fontFile = Oak::Theme::FONT_FILE;
+        window.boldFontFile = Oak::Theme::BOLD_FONT_FILE;
+        backend = std::make_unique<Oak::SdlBackend>(window);
+        LocalSettings::Instance().SetIntProperty(LocalSettingType::SettingNetworkPanel, 1);
+    }
+    Oak::Engine engine(std::move(backend), std::make_shared<Oak::SystemClock>());
     RegisterScenes(engine.Scenes(), options, recorder);
     engine.Scenes().LoadSceneAsync(LoaderScene::NAME);
 

@@ -1,17 +1,24 @@
 // Whole online games between separate processes: a kestrel-server and headless clients
-// that each record a hash of the core's state after every step they ran.
+// (one in a window on a private display, for the network panel) that each record a hash
+// of the core's state after every step they ran.
 
+#include "engine/ui/Theme.h"
+#include "netplay/ReplayReader.h"
 #include "libretro/CoreLocator.h"
 #include "netplay/RollbackBuffer.h"
 #include "netplay/SessionData.h"
 #include "tests/libretro/TestRoms.h"
 #include "tests/e2e/UdpRelay.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Process.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <arpa/inet.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -213,6 +220,31 @@ enum class Link { Udp, UdpThroughPoorNetwork, WebSocket };
 struct GameOfThree {
     std::vector<std::unique_ptr<Client>> clients;
 };
+
+// The client's recording of the game, played back headless and as fast as it goes;
+// what the program said.
+// The one recording in the client's data folder; empty when there is none.
+std::filesystem::path RecordingOf(const KestrelTest::TempFolder& folder, const Client& client)
+{
+    std::vector<std::filesystem::path> recordings;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / client.Name() / "replays")) {
+        recordings.push_back(entry.path());
+    }
+    EXPECT_EQ(recordings.size(), 1u) << client.Name();
+    return recordings.empty() ? std::filesystem::path() : recordings[0];
+}
+
+std::string ReplayOf(const KestrelTest::TempFolder& folder, const Client& client, int expectedStatus)
+{
+    std::filesystem::path recording = RecordingOf(folder, client);
+    if (recording.empty()) {
+        return {};
+    }
+    std::filesystem::path data = folder.Path() / client.Name();
+    auto result = KestrelTest::RunProgram(KESTREL_PROGRAM, {"--replay", recording.string(), "--headless", "--fast", "--data-dir", data.string()});
+    EXPECT_EQ(result.status, expectedStatus) << client.Name() << ": " << result.out << result.err;
+    return result.out;
+}
 
 struct ThreeOptions {
     std::optional<std::uint16_t> bobsPort;
@@ -419,4 +451,76 @@ TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreF
     // From the restored step to the end, all three agree.
     EXPECT_GT(ExpectSameStates(ann, bob, settled, restored), 200u) << bob.Output();
     EXPECT_GT(ExpectSameStates(cat, bob, settled, restored), 200u);
+    for (const Client* client : {&ann, &bob, &cat}) {
+        EXPECT_EQ(client->Output().find("client error"), std::string::npos) << client->Output();
+    }
+
+    // Every recording plays back to every hash. Bob's holds his input up to before the
+    // step whose hash differed (it was not final when the repair began), then goes on
+    // from the room's state he restored.
+    for (const Client* client : {&ann, &bob, &cat}) {
+        std::string replay = ReplayOf(folder, *client, 0);
+        EXPECT_NE(replay.find("the replay matches the recording"), std::string::npos) << client->Name() << ": " << replay;
+    }
+    ReplayReader::Replay bobs = ReplayReader::Read(RecordingOf(folder, bob));
+    ASSERT_GE(bobs.segments.size(), 2u);
+    const ReplayReader::Segment& repaired = bobs.segments.back();
+    EXPECT_EQ(repaired.firstStep, restored);
+    EXPECT_FALSE(repaired.state.empty());
+    EXPECT_LE(bobs.segments[bobs.segments.size() - 2].EndStep(), step) << "no hash of his differing game";
+}
+
+// Bob plays in a window behind the poor network, with the network panel shown over his
+// game, and saves a screenshot of it (kept in the build tree) after eight seconds.
+TEST_F(OnlineGame, TheNetworkPanelShowsTheRollbacksOfAPlayerBehindAPoorNetwork)
+{
+    KestrelTest::VirtualDisplay display(1280, 720);
+    RelayThread relay(server.UdpPort());
+    std::filesystem::path screenshots = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(screenshots);
+    std::filesystem::path screenshot = screenshots / "NetworkPanelBehindAPoorNetwork.png";
+    std::filesystem::remove(screenshot);
+    Game demo = DemoGame(folder);
+    Client ann(folder, demo, "Ann", "127.0.0.1:" + std::to_string(server.UdpPort()), {"--create", "2"});
+    ann.Await("in slot 0");
+    Client bob(folder, demo, "Bob", "127.0.0.1:" + std::to_string(relay.Port()),
+               {"--take-slot-after", "0.5", "--screenshot", screenshot.string(), "--screenshot-after", "8"});
+    std::string panel = bob.Await("network panel: ");
+    for (int i = 0; i < 50 && !std::filesystem::exists(screenshot); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    bob.Stop();
+    ann.Stop();
+
+    EXPECT_NE(panel.find("Online: reliable UDP to 127.0.0.1:" + std::to_string(relay.Port()) + " | "), std::string::npos) << panel;
+    std::size_t at = panel.find("Rollbacks last minute: ");
+    ASSERT_NE(at, std::string::npos) << panel;
+    EXPECT_GT(std::atoi(panel.c_str() + at + std::strlen("Rollbacks last minute: ")), 0) << panel;
+    EXPECT_NE(panel.find("Input latency: "), std::string::npos) << panel;
+    EXPECT_NE(panel.find("Sync hashes agreed: "), std::string::npos) << panel;
+
+    // The panel's colour fills its corner of the picture, with text on it.
+    SDL_Surface* file = IMG_Load(screenshot.c_str());
+    ASSERT_NE(file, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(file);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(rgb->w, 1280);
+    const Oak::Theme& theme = Oak::Theme::Current();
+    auto near = [](const std::uint8_t* p, Oak::Color c, int tolerance) {
+        return std::abs(p[0] - c.r * 255) <= tolerance && std::abs(p[1] - c.g * 255) <= tolerance && std::abs(p[2] - c.b * 255) <= tolerance;
+    };
+    int panelPixels = 0;
+    int textPixels = 0;
+    int area = 0;
+    for (int y = 40; y < 240; ++y) {
+        for (int x = 1280 - 500; x < 1280 - 40; ++x, ++area) {
+            const std::uint8_t* p = static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+            panelPixels += near(p, theme.panel, 24);
+            textPixels += near(p, theme.text, 40);
+        }
+    }
+    SDL_FreeSurface(rgb);
+    EXPECT_GT(panelPixels, area / 2) << "the panel over the game";
+    EXPECT_GT(textPixels, 500) << "its text";
 }

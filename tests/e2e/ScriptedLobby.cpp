@@ -13,8 +13,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UiBuilder.h"
 #include "netplay/SessionData.h"
+#include "scenes/GameScene.h"
 #include "ui/SlotPositionTracker.h"
 #include "shell/GameFlowManager.h"
+#include "ui/NetworkPanel.h"
 
 #include <cstdio>
 
@@ -202,6 +204,20 @@ void ScriptedLobby::ReportStrip(EmulatorCore& game)
     }
 }
 
+// The panel's lines joined by " | ", as the window shows them in the frame saved.
+void ScriptedLobby::TakeScreenshot()
+{
+    Oak::Engine::Current().GetBackend().GetRenderer().CaptureNextFrame(m_script.screenshotFile);
+    Oak::Scene* scene = Oak::Engine::Current().Scenes().GetSceneByName(GameScene::NAME);
+    Oak::GameObject* canvas = scene ? scene->Find("NetworkCanvas") : nullptr;
+    NetworkPanel* panel = canvas ? canvas->GetComponent<NetworkPanel>() : nullptr;
+    std::string text = panel ? panel->ShownText() : "none";
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, " | ");
+    }
+    Say("network panel: " + text);
+}
+
 void ScriptedLobby::FollowGame()
 {
     EmulatorCore* game = m_recorder.Game();
@@ -231,6 +247,11 @@ void ScriptedLobby::FollowGame()
         Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.corruptAfter) {
         m_corruptionArmed = true;
         m_recorder.CorruptAfter(game->GetActualStep());
+    }
+    if (m_stage == Stage::Playing && !m_screenshotTaken && m_script.screenshotAfter >= 0.0f &&
+        Oak::Time::RealtimeSinceStartup() - m_startedAt >= m_script.screenshotAfter) {
+        m_screenshotTaken = true;
+        TakeScreenshot();
     }
     SessionData* session = SessionData::Instance();
     if (session && session->GetLocalSlot() != m_reportedSlot) {

@@ -29,6 +29,10 @@ struct LobbyScript {
     // Seconds after the game started at which this client's game is made to differ from
     // the room's, once; negative never.
     float corruptAfter = -1.0f;
+    // Seconds after the game started at which the window's next frame is saved to
+    // `screenshotFile` and the network panel's text is reported; negative never.
+    float screenshotAfter = -1.0f;
+    std::string screenshotFile;
 };
 
 // Stands in for the connection screen and the menu: connects, introduces itself, opens
@@ -50,6 +54,8 @@ protected:
 private:
     enum class Stage { Connecting, InLobby, Starting, Playing, Ended };
 
+    void TakeScreenshot();
+
     void StartJoinedGame(std::span<const std::uint8_t> data);
     void JoinFirstRoom(std::span<const std::uint8_t> data);
     void FollowGame();
@@ -64,6 +70,7 @@ private:
     bool m_listening = false;
     bool m_slotAsked = false;
     bool m_corruptionArmed = false;
+    bool m_screenshotTaken = false;
     float m_startedAt = 0.0f;
     // When the room was asked for, and the heartbeat reply whose round trip was kept last.
     float m_askedAt = 0.0f;
