@@ -6,11 +6,9 @@
 #include "netplay/RollbackBuffer.h"
 #include "netplay/SessionData.h"
 #include "tests/e2e/OnlineClientProcess.h"
-#include "tests/e2e/UdpRelay.h"
+#include "tests/e2e/UdpRelayThread.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,30 +112,6 @@ std::string ParseOptions(int argc, char** argv, Options& options)
     return {};
 }
 
-sockaddr_in Loopback(std::uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-class RelayThread {
-public:
-    explicit RelayThread(KestrelTest::UdpRelay::Options options) : m_relay(options), m_thread([this] { m_relay.Run(); }) {}
-    ~RelayThread()
-    {
-        m_relay.Stop();
-        m_thread.join();
-    }
-    std::uint16_t Port() const { return m_relay.Port(); }
-
-private:
-    KestrelTest::UdpRelay m_relay;
-    std::thread m_thread;
-};
-
 // One client's line: how its game ended and what it measured, compared with Ann's states.
 bool Report(const OnlineClientProcess& client, const OnlineClientProcess::StepHashes& anns, bool killed, const std::string& serverLog)
 {
@@ -186,11 +160,11 @@ bool PlayGame(const Options& options, int game)
 {
     KestrelTest::TempFolder folder;
     KestrelTest::ServerProcess server;
-    RelayThread relay({.target = Loopback(server.UdpPort()),
-                       .minimumDelay = std::chrono::milliseconds(options.minimumDelay),
-                       .maximumDelay = std::chrono::milliseconds(options.maximumDelay),
-                       .dropChance = options.lossPercent / 100.0,
-                       .seed = options.seed + static_cast<std::uint32_t>(game)});
+    KestrelTest::UdpRelayThread relay(KestrelTest::UdpRelayThread::ToLoopback(
+        server.UdpPort(), {.minimumDelay = std::chrono::milliseconds(options.minimumDelay),
+                           .maximumDelay = std::chrono::milliseconds(options.maximumDelay),
+                           .dropChance = options.lossPercent / 100.0,
+                           .seed = options.seed + static_cast<std::uint32_t>(game)}));
     std::string direct = "127.0.0.1:" + std::to_string(server.UdpPort());
     std::string impaired = "127.0.0.1:" + std::to_string(relay.Port());
     int players = options.lateJoinAt >= 0 ? 3 : 2;

@@ -8,14 +8,13 @@
 #include "netplay/RollbackBuffer.h"
 #include "netplay/SessionData.h"
 #include "tests/libretro/TestRoms.h"
-#include "tests/e2e/UdpRelay.h"
+#include "tests/e2e/UdpRelayThread.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Process.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
-#include <arpa/inet.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -177,43 +176,13 @@ std::size_t ExpectSameStates(const Client& a, const Client& b, std::int32_t sett
     return compared;
 }
 
-sockaddr_in Loopback(std::uint16_t port)
+// A poor network between one client and the server: 40-120 ms each way and 2% loss
+// unless told otherwise.
+KestrelTest::UdpRelay::Options PoorNetworkTo(std::uint16_t serverPort, KestrelTest::UdpRelay::Options options = {})
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
+    options.seed = 7;
+    return KestrelTest::UdpRelayThread::ToLoopback(serverPort, options);
 }
-
-// A poor network between one client and the server, relaying on a thread of its own.
-class RelayThread {
-public:
-    // 40-120 ms each way and 2% loss unless told otherwise.
-    explicit RelayThread(std::uint16_t serverPort, KestrelTest::UdpRelay::Options options = {})
-        : m_relay(WithTarget(options, serverPort))
-        , m_thread([this] { m_relay.Run(); })
-    {
-    }
-    ~RelayThread()
-    {
-        m_relay.Stop();
-        m_thread.join();
-    }
-    std::uint16_t Port() const { return m_relay.Port(); }
-    std::uint64_t Dropped() const { return m_relay.Dropped(); }
-
-private:
-    static KestrelTest::UdpRelay::Options WithTarget(KestrelTest::UdpRelay::Options options, std::uint16_t serverPort)
-    {
-        options.target = Loopback(serverPort);
-        options.seed = 7;
-        return options;
-    }
-
-    KestrelTest::UdpRelay m_relay;
-    std::thread m_thread;
-};
 
 enum class Link { Udp, UdpThroughPoorNetwork, WebSocket };
 
@@ -329,7 +298,7 @@ protected:
     // input by replays.
     void ExpectAGameThroughAPoorNetwork(KestrelTest::UdpRelay::Options network)
     {
-        RelayThread relay(server.UdpPort(), network);
+        KestrelTest::UdpRelayThread relay(PoorNetworkTo(server.UdpPort(), network));
         ThreeOptions options;
         options.bobsPort = relay.Port();
         GameOfThree game = PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options);
@@ -475,7 +444,7 @@ TEST_F(OnlineGame, AGameThatDiffersIsDetectedByTheServerAndRepairedFromARestoreF
 TEST_F(OnlineGame, TheNetworkPanelShowsTheRollbacksOfAPlayerBehindAPoorNetwork)
 {
     KestrelTest::VirtualDisplay display(1280, 720);
-    RelayThread relay(server.UdpPort());
+    KestrelTest::UdpRelayThread relay(PoorNetworkTo(server.UdpPort()));
     std::filesystem::path screenshots = std::filesystem::current_path() / "screenshots";
     std::filesystem::create_directories(screenshots);
     std::filesystem::path screenshot = screenshots / "NetworkPanelBehindAPoorNetwork.png";
