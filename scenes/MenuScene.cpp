@@ -155,10 +155,7 @@ void MenuScene::Build(Oak::Scene& scene)
 {
     const Oak::Theme& theme = Oak::Theme::Current();
     float controlHeight = static_cast<float>(theme.controlHeight);
-    Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "Canvas");
-    Oak::GameObject& background = canvas.CreateChild("Background");
-    background.GetRectTransform().Fill();
-    background.AddComponent<Oak::Image>().SetColor(theme.background);
+    Oak::GameObject& canvas = Oak::UiBuilder::CreateScreenCanvas(scene, "Canvas");
 
     // The grid first, so that the bars stay on top of cards scrolled under them.
     Oak::ScrollRect& scroll = Oak::UiBuilder::CreateScrollView(canvas, "Games", {1280.0f - GRID_X - 8.0f, 720.0f - TOP_BAR_HEIGHT - 16.0f});

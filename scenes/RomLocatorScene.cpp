@@ -43,10 +43,7 @@ RomLocatorPathButton& MakeFolderButton(Oak::GameObject& list)
 void RomLocatorScene::Build(Oak::Scene& scene, const std::vector<std::string>& leadingRoots)
 {
     const Oak::Theme& theme = Oak::Theme::Current();
-    Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "Canvas");
-    Oak::GameObject& background = canvas.CreateChild("Background");
-    background.GetRectTransform().Fill();
-    background.AddComponent<Oak::Image>().SetColor(theme.background);
+    Oak::GameObject& canvas = Oak::UiBuilder::CreateScreenCanvas(scene, "Canvas");
 
     Oak::Text& title = Oak::UiBuilder::CreateText(canvas, "Title", "Where are your games?", theme.titleSize, {}, true);
     PlaceTopLeft(title.GetGameObject(), MARGIN, 32.0f, 1000.0f, 56.0f);

@@ -52,10 +52,7 @@ void ServerConnectScene::Build(Oak::Scene& scene)
 {
     const Oak::Theme& theme = Oak::Theme::Current();
     float controlHeight = static_cast<float>(theme.controlHeight);
-    Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "Canvas");
-    Oak::GameObject& background = canvas.CreateChild("Background");
-    background.GetRectTransform().Fill();
-    background.AddComponent<Oak::Image>().SetColor(theme.background);
+    Oak::GameObject& canvas = Oak::UiBuilder::CreateScreenCanvas(scene, "Canvas");
 
     Oak::Text& title = Oak::UiBuilder::CreateText(canvas, "Title", "Kestrel", theme.titleSize, {}, true);
     title.Style().alignment = Oak::TextAlignment::Center;

@@ -44,6 +44,15 @@ GameObject& UiBuilder::CreateCanvas(Scene& scene, std::string name)
     return canvas;
 }
 
+GameObject& UiBuilder::CreateScreenCanvas(Scene& scene, std::string name)
+{
+    GameObject& canvas = CreateCanvas(scene, std::move(name));
+    GameObject& background = canvas.CreateChild("Background");
+    background.GetRectTransform().Fill();
+    background.AddComponent<Image>().SetColor(Theme::Current().background);
+    return canvas;
+}
+
 GameObject& UiBuilder::CreatePanel(GameObject& parent, std::string name, Vector2 size)
 {
     const Theme& theme = Theme::Current();

@@ -25,6 +25,9 @@ class UiBuilder {
 public:
     // A root object scaled from the 1280x720 reference to the screen (CanvasScaler).
     static GameObject& CreateCanvas(Scene& scene, std::string name);
+    // A canvas for a whole screen: CreateCanvas, filled by the theme's background (an
+    // object named "Background").
+    static GameObject& CreateScreenCanvas(Scene& scene, std::string name);
     // A rounded panel that takes the pointer (so nothing under it gets it), with a canvas
     // group and an animation player holding "Open".
     static GameObject& CreatePanel(GameObject& parent, std::string name, Vector2 size);
