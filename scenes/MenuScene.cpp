@@ -31,6 +31,9 @@ constexpr float SIDE_X = 16.0f;
 constexpr float GRID_X = SIDE_X + SIDE_WIDTH + 16.0f;
 constexpr float PICTURE_HEIGHT = 132.0f;
 constexpr float CARD_INNER = 10.0f;
+constexpr float PLAYER_ICON = 18.0f;
+// The player count is a single digit (rooms hold at most four).
+constexpr float PLAYER_DIGIT_WIDTH = 16.0f;
 
 Oak::Text& CardText(Oak::GameObject& card, const char* name, float y, float height, int size, bool bold, Oak::Color color,
                     Oak::TextAlignment alignment = Oak::TextAlignment::Left, float x = CARD_INNER,
@@ -42,6 +45,18 @@ Oak::Text& CardText(Oak::GameObject& card, const char* name, float y, float heig
     text.SetOverflow(Oak::TextOverflow::Ellipsis);
     PlaceTopLeft(text.GetGameObject(), x, y, width, height);
     return text;
+}
+
+// The player glyph, PLAYER_ICON square, `x` from the card's left on a line at `y`.
+Oak::Image& PlayerIcon(Oak::GameObject& card, float x, float y, float lineHeight, Oak::Color color)
+{
+    Oak::GameObject& icon = card.CreateChild("PlayersIcon");
+    PlaceTopLeft(icon, x, y + (lineHeight - PLAYER_ICON) / 2.0f, PLAYER_ICON, PLAYER_ICON);
+    auto& image = icon.AddComponent<Oak::Image>();
+    image.SetColor(color);
+    image.SetRaycastTarget(false);
+    icon.SetActive(false);
+    return image;
 }
 
 // The card's face: its picture area, drawn or artwork, then the lines of text.
@@ -78,7 +93,10 @@ MenuGameEntry& MakeCard(Oak::GameObject& grid, bool room)
     y += 32.0f;
     float half = (MenuScene::CARD_WIDTH - 2 * CARD_INNER) / 2.0f;
     if (room) {
-        parts.playerCount = &CardText(card, "Players", y, 26.0f, theme.smallSize, true, theme.accent);
+        parts.playerIcon = &PlayerIcon(card, CARD_INNER, y, 26.0f, theme.accent);
+        const float countX = CARD_INNER + PLAYER_ICON + 6.0f;
+        parts.playerCount = &CardText(card, "Players", y, 26.0f, theme.smallSize, true, theme.accent, Oak::TextAlignment::Left, countX,
+                                      MenuScene::CARD_WIDTH - CARD_INNER - countX);
         y += 28.0f;
         parts.romFileName = &CardText(card, "RomSet", y, 24.0f, theme.smallSize - 2, false, theme.textDim);
         Oak::GameObject& missing = card.CreateChild("Missing");
@@ -97,10 +115,14 @@ MenuGameEntry& MakeCard(Oak::GameObject& grid, bool room)
         parts.yearName = &CardText(card, "Year", y, 24.0f, theme.smallSize, false, theme.textDim, Oak::TextAlignment::Right,
                                    CARD_INNER + half + 30.0f, half - 30.0f);
         y += 28.0f;
+        // The genre, and at the right edge the player glyph and count.
+        const float countX = MenuScene::CARD_WIDTH - CARD_INNER - PLAYER_DIGIT_WIDTH;
+        const float iconX = countX - 4.0f - PLAYER_ICON;
         parts.genreName = &CardText(card, "Genre", y, 24.0f, theme.smallSize, true, theme.accent, Oak::TextAlignment::Left, CARD_INNER,
-                                    half + 26.0f);
-        parts.playerCount = &CardText(card, "Players", y, 24.0f, theme.smallSize, false, theme.text, Oak::TextAlignment::Right,
-                                      CARD_INNER + half + 26.0f, half - 26.0f);
+                                    iconX - 8.0f - CARD_INNER);
+        parts.playerIcon = &PlayerIcon(card, iconX, y, 24.0f, theme.text);
+        parts.playerCount = &CardText(card, "Players", y, 24.0f, theme.smallSize, true, theme.text, Oak::TextAlignment::Right, countX,
+                                      PLAYER_DIGIT_WIDTH);
         y += 28.0f;
         parts.romFileName = &CardText(card, "RomSet", y, 22.0f, theme.smallSize - 3, false, theme.textDim);
     }

@@ -1,5 +1,7 @@
 #include "catalogue/DemoCatalogue.h"
 #include "catalogue/RomManager.h"
+#include "engine/LayoutWalk.h"
+#include "engine/Text.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "net/ServerManager.h"
@@ -11,6 +13,7 @@
 #include "ui/MenuGameEntryList.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,4 +91,27 @@ TEST_F(MenuWithAGamepad, TheFocusStartsOnTheFirstCardMovesWithThePadAndTheFaceBu
     ASSERT_TRUE(game);
     EXPECT_EQ(game->m_romName, "starsweep");
     EXPECT_EQ(GameFlowManager::Instance()->NextFlowState(), FlowState::Game);
+}
+
+TEST_F(MenuWithAGamepad, EveryCardShowsItsWholeGenreAndPlayerCountAtEveryWindowSize)
+{
+    for (auto [width, height] : {std::pair{1280, 720}, {1920, 1080}, {960, 540}, {1024, 768}, {2560, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Backend().SetWindowSize(width, height);
+        RunFrames(3);
+        for (MenuGameEntry* entry : List().Entries()) {
+            for (const char* line : {"Genre", "Players"}) {
+                Oak::Text& text = *entry->GetGameObject().Find(line)->GetComponent<Oak::Text>();
+                Oak::LayoutNode node = Oak::LayoutWalk::NodeOf(text.GetGameObject());
+                EXPECT_THAT(text.LayOut(Gl(), node.rect.width, node.rect.height, node.transform.Scale()), testing::ElementsAre(text.GetText()))
+                    << entry->GameName() << "'s " << line << " is cut";
+            }
+            EXPECT_TRUE(entry->GetGameObject().Find("PlayersIcon")->IsActiveSelf());
+        }
+        int w = 0;
+        int h = 0;
+        CaptureFrame(w, h);
+        std::filesystem::rename(ArtifactFolder() / "EveryCardShowsItsWholeGenreAndPlayerCountAtEveryWindowSize.png",
+                                ArtifactFolder() / ("menu-cards-" + std::to_string(width) + "x" + std::to_string(height) + ".png"));
+    }
 }
