@@ -179,9 +179,10 @@ void MenuScene::Build(Oak::Scene& scene)
     float controlHeight = static_cast<float>(theme.controlHeight);
     Oak::GameObject& canvas = Oak::UiBuilder::CreateScreenCanvas(scene, "Canvas");
 
-    // The grid first, so that the bars stay on top of cards scrolled under them.
+    // The grid first, so that the bars stay on top of cards scrolled under them. It takes
+    // what the side column leaves of the screen, so a wider screen shows more columns.
     Oak::ScrollRect& scroll = Oak::UiBuilder::CreateScrollView(canvas, "Games", {1280.0f - GRID_X - 8.0f, 720.0f - TOP_BAR_HEIGHT - 16.0f});
-    PlaceTopLeft(scroll.GetGameObject(), GRID_X, TOP_BAR_HEIGHT + 8.0f, 1280.0f - GRID_X - 8.0f, 720.0f - TOP_BAR_HEIGHT - 16.0f);
+    ScreenLayout::PlaceStretched(scroll.GetGameObject(), GRID_X, TOP_BAR_HEIGHT + 8.0f, 8.0f, 8.0f);
     Oak::GameObject& grid = *scroll.GetContent();
     auto& layout = grid.AddComponent<CustomGrid>();
     layout.CellSize = Oak::Vector2{CARD_WIDTH, CARD_HEIGHT};
@@ -197,18 +198,18 @@ void MenuScene::Build(Oak::Scene& scene)
     PlaceTopLeft(logo.GetGameObject(), 24.0f, 0.0f, 220.0f, TOP_BAR_HEIGHT);
     Oak::Text& supported = Oak::UiBuilder::CreateText(topBar, "SupportedRoms", "", theme.smallSize, {}, true);
     supported.Style().alignment = Oak::TextAlignment::Center;
-    PlaceTopLeft(supported.GetGameObject(), 340.0f, 0.0f, 600.0f, TOP_BAR_HEIGHT);
+    ScreenLayout::PlaceTopCentre(supported.GetGameObject(), 0.0f, 600.0f, TOP_BAR_HEIGHT);
     Oak::Text& ping = Oak::UiBuilder::CreateText(topBar, "Ping", "", theme.smallSize, {}, false);
     ping.Style().alignment = Oak::TextAlignment::Right;
     ping.Style().color = theme.textDim;
-    PlaceTopLeft(ping.GetGameObject(), 960.0f, 0.0f, 180.0f, TOP_BAR_HEIGHT);
+    ScreenLayout::PlaceTopRight(ping.GetGameObject(), 140.0f, 0.0f, 180.0f, TOP_BAR_HEIGHT);
     Oak::Text& clock = Oak::UiBuilder::CreateText(topBar, "Clock", "", theme.bodySize, {}, true);
     clock.Style().alignment = Oak::TextAlignment::Right;
-    PlaceTopLeft(clock.GetGameObject(), 1150.0f, 0.0f, 106.0f, TOP_BAR_HEIGHT);
+    ScreenLayout::PlaceTopRight(clock.GetGameObject(), 24.0f, 0.0f, 106.0f, TOP_BAR_HEIGHT);
     topBar.AddComponent<TopUIBar>().SetTexts(&supported, &ping, &clock);
 
     Oak::GameObject& side = Oak::UiBuilder::CreatePanel(canvas, "Side", {});
-    PlaceTopLeft(side, SIDE_X, TOP_BAR_HEIGHT + 8.0f, SIDE_WIDTH, 720.0f - TOP_BAR_HEIGHT - 16.0f);
+    ScreenLayout::PlaceColumn(side, SIDE_X, SIDE_WIDTH, TOP_BAR_HEIGHT + 8.0f, 8.0f);
     Oak::Button* startButton = nullptr;
     Oak::Button* joinButton = nullptr;
     Oak::Button* filtersButton = nullptr;
@@ -224,7 +225,8 @@ void MenuScene::Build(Oak::Scene& scene)
     SideButton(side, "Settings", "Settings", 372.0f + controlHeight + 8.0f, settingsButton);
     Oak::Text& version = Oak::UiBuilder::CreateText(side, "Version", "", theme.smallSize, {}, false);
     version.Style().color = theme.textDim;
-    PlaceTopLeft(version.GetGameObject(), 12.0f, 720.0f - TOP_BAR_HEIGHT - 16.0f - 40.0f, SIDE_WIDTH - 24.0f, 26.0f);
+    // At the foot of the column, clear of the last button on a screen as wide as 21:9.
+    ScreenLayout::PlaceBottomLeft(version.GetGameObject(), 12.0f, 8.0f, SIDE_WIDTH - 24.0f, 26.0f);
     version.GetGameObject().AddComponent<VersionNumber>();
 
     auto& list = canvas.AddComponent<MenuGameEntryList>();

@@ -9,6 +9,7 @@
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
 #include "tests/support/SdlFixture.h"
+#include "ui/CustomGrid.h"
 #include "ui/MenuGameEntry.h"
 #include "ui/MenuGameEntryList.h"
 
@@ -95,10 +96,29 @@ TEST_F(MenuWithAGamepad, TheFocusStartsOnTheFirstCardMovesWithThePadAndTheFaceBu
 
 TEST_F(MenuWithAGamepad, EveryCardShowsItsWholeGenreAndPlayerCountAtEveryWindowSize)
 {
-    for (auto [width, height] : {std::pair{1280, 720}, {1920, 1080}, {960, 540}, {1024, 768}, {2560, 1080}}) {
+    struct Case {
+        int width;
+        int height;
+        int columns;
+    };
+    for (Case c : {Case{1280, 720, 4}, {1920, 1080, 4}, {960, 540, 4}, {1024, 768, 3}, {1280, 1024, 3}, {2560, 1080, 4}}) {
+        const int width = c.width;
+        const int height = c.height;
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         Backend().SetWindowSize(width, height);
         RunFrames(3);
+        Oak::Scene& menu = *engine->Scenes().GetSceneByName(MenuScene::NAME);
+        EXPECT_EQ(menu.GetRoot(0).GetComponentInChildren<CustomGrid>()->Columns(), c.columns);
+        // The whole menu is on the screen: the clock at the top right, the cards, the version.
+        for (const char* name : {"Clock", "Version", "GameCard"}) {
+            Oak::Rect area = Oak::LayoutWalk::NodeOf(*menu.Find(name)).ScreenRect();
+            EXPECT_TRUE(area.x >= 0.0f && area.y >= 0.0f && area.x + area.width <= static_cast<float>(width) + 0.5f
+                        && area.y + area.height <= static_cast<float>(height) + 0.5f)
+                << name << " at " << area.x << "," << area.y << " " << area.width << "x" << area.height;
+        }
+        std::vector<MenuGameEntry*> entries = List().Entries();
+        Oak::Rect last = Oak::LayoutWalk::NodeOf(entries[static_cast<std::size_t>(c.columns) - 1]->GetGameObject()).ScreenRect();
+        EXPECT_LE(last.x + last.width, static_cast<float>(width)) << "the last card of the first row";
         for (MenuGameEntry* entry : List().Entries()) {
             for (const char* line : {"Genre", "Players"}) {
                 Oak::Text& text = *entry->GetGameObject().Find(line)->GetComponent<Oak::Text>();
