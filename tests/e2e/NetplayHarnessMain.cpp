@@ -55,6 +55,8 @@ struct Options {
     double killAt = -1;
     // The demo core's saved state in KiB; its own default when 0.
     int stateKib = 0;
+    // Ann too plays behind the relay: she supplies the late joiner's launch data.
+    bool annBehindRelay = false;
     // Where each game's outputs and hash files are kept; none when empty.
     std::string keep;
 };
@@ -65,8 +67,9 @@ int Usage(const std::string& problem)
                  "kestrel-netplay-harness: %s\n"
                  "usage: kestrel-netplay-harness [--games N] [--seconds S] [--delay MIN-MAX] [--loss PERCENT] [--seed N]\n"
                  "         [--late-join-at S] [--pause SECONDS --pause-at S [--pause-who Ann|Bob]] [--kill-at S] [--state-kib N]\n"
-                 "         [--keep DIR]\n"
-                 "Ann plays on the server's own port, Bob (and Cat, the late joiner) behind the relay; delays in ms.\n",
+                 "         [--ann-behind-relay] [--keep DIR]\n"
+                 "Ann plays on the server's own port unless asked otherwise, Bob (and Cat, the late joiner) behind the relay;\n"
+                 "delays in ms.\n",
                  problem.c_str());
     return 2;
 }
@@ -75,6 +78,10 @@ std::string ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
+        if (name == "--ann-behind-relay") {
+            options.annBehindRelay = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return std::string(name) + " needs a value";
         }
@@ -204,20 +211,21 @@ bool PlayGame(const Options& options, int game)
                            .maximumDelay = std::chrono::milliseconds(options.maximumDelay),
                            .dropChance = options.lossPercent / 100.0,
                            .seed = options.seed + static_cast<std::uint32_t>(game)}));
-    std::string direct = "127.0.0.1:" + std::to_string(server.UdpPort());
     std::string impaired = "127.0.0.1:" + std::to_string(relay.Port());
+    std::string annAddress = options.annBehindRelay ? impaired : "127.0.0.1:" + std::to_string(server.UdpPort());
     int players = options.lateJoinAt >= 0 ? 3 : 2;
 
     std::vector<std::unique_ptr<OnlineClientProcess>> clients;
-    clients.push_back(std::make_unique<OnlineClientProcess>(folder.Path(), "Ann", direct,
+    clients.push_back(std::make_unique<OnlineClientProcess>(folder.Path(), "Ann", annAddress,
                                                             std::vector<std::string>{"--create", std::to_string(players)}));
     bool staged = !clients[0]->WaitFor("in slot 0", STAGE_TIMEOUT).empty();
     auto started = Clock::now();
     clients.push_back(std::make_unique<OnlineClientProcess>(folder.Path(), "Bob", impaired, std::vector<std::string>{"--take-slot-after", "0.5"}));
     staged = staged && !clients[1]->WaitFor("in slot 1", STAGE_TIMEOUT).empty();
 
-    std::printf("game %d: %.0f s, Bob%s behind %d-%d ms and %.1f%% loss each way\n", game, options.seconds,
-                options.lateJoinAt >= 0 ? " and Cat" : "", options.minimumDelay, options.maximumDelay, options.lossPercent);
+    std::printf("game %d: %.0f s, %sBob%s behind %d-%d ms and %.1f%% loss each way\n", game, options.seconds,
+                options.annBehindRelay ? "Ann, " : "", options.lateJoinAt >= 0 ? " and Cat" : "", options.minimumDelay,
+                options.maximumDelay, options.lossPercent);
     struct Event {
         double at;
         std::function<void()> run;
@@ -270,17 +278,18 @@ bool PlayGame(const Options& options, int game)
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
         (*it)->Stop();
     }
+    if (!options.keep.empty()) {
+        Keep(folder.Path(), std::filesystem::path(options.keep) / ("game" + std::to_string(game)), clients, server.Output());
+    }
     if (!staged) {
         std::printf("  the game did not start:\n%s%s", clients[0]->Output().c_str(), clients[1]->Output().c_str());
+        std::fflush(stdout);
         return false;
     }
     OnlineClientProcess::StepHashes anns = clients[0]->Hashes();
     bool good = true;
     for (const auto& client : clients) {
         good = Report(*client, anns, killed && client->Name() == "Bob", server.Output()) && good;
-    }
-    if (!options.keep.empty()) {
-        Keep(folder.Path(), std::filesystem::path(options.keep) / ("game" + std::to_string(game)), clients, server.Output());
     }
     std::fflush(stdout);
     return good;
