@@ -228,7 +228,9 @@ TEST_F(DemoCoreSound, TenSecondsPlayWithoutTheQueueOverflowingOrRunningDry)
         GTEST_SKIP() << "held up by the machine: the audio thread was away " << audioAway.count() << " ms, the longest frame gap "
                      << frameGap.count() << " ms";
     }
-    EXPECT_EQ(speaker->Overflows(), overflows) << "the queue overflowed";
-    EXPECT_EQ(device.StarvedFrames(), starved) << "the output ran dry";
+    std::string held = " (audio thread away at most " + std::to_string(audioAway.count()) + " ms, frames at most " +
+                       std::to_string(frameGap.count()) + " ms apart)";
+    EXPECT_EQ(speaker->Overflows(), overflows) << "the queue overflowed" << held;
+    EXPECT_EQ(device.StarvedFrames(), starved) << "the output ran dry" << held;
     EXPECT_LT(speaker->QueuedSamples(), 8192);
 }
