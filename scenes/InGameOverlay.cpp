@@ -67,7 +67,9 @@ void AddSlotStrip(Oak::Scene& scene)
         Oak::RectTransform& slot = button.GetRectTransform();
         slot.anchorMin = slot.anchorMax = slot.pivot = {0.0f, 0.5f};
         slot.anchoredPosition = {STRIP_PADDING + static_cast<float>(i) * (SLOT_WIDTH + STRIP_PADDING), 0.0f};
-        Oak::Text& player = Oak::UiBuilder::CreateText(button.GetGameObject(), "Position", "P" + std::to_string(i + 1), theme.smallSize, {}, true);
+        std::string position = "P";
+        position += std::to_string(i + 1);
+        Oak::Text& player = Oak::UiBuilder::CreateText(button.GetGameObject(), "Position", position, theme.smallSize, {}, true);
         player.GetRectTransform().Fill();
         player.GetRectTransform().sizeDelta = {-2.0f * theme.spacing, 0.0f};
         player.Style().color = theme.accent;
