@@ -105,13 +105,14 @@ void InGameOverlay::Build(Oak::Scene& scene)
     Oak::Button& nextSlot = AddRow(panel, 1, "NextSlot", "Next free slot");
     Oak::Button& settings = AddRow(panel, 2, "Settings", "Settings");
     Oak::Button& remap = AddRow(panel, 3, "Controls", "Controls");
+    Oak::Button* leave = nullptr;
     if (game) {
-        Oak::Button& leave = AddRow(panel, BUTTON_COUNT, "Leave", "Back to the menu");
-        auto& leaving = leave.GetGameObject().AddComponent<LeaveGameButton>(*game, game->GetGameObject().GetComponentInChildren<Libretro::Speaker>());
-        leave.OnClick().Add([&leaving] { leaving.Leave(); });
+        leave = &AddRow(panel, BUTTON_COUNT, "Leave", "Back to the menu");
+        auto& leaving = leave->GetGameObject().AddComponent<LeaveGameButton>(*game, game->GetGameObject().GetComponentInChildren<Libretro::Speaker>());
+        leave->OnClick().Add([&leaving] { leaving.Leave(); });
     }
 
     AddSlotStrip(scene);
     auto& menu = canvas.AddComponent<InGameMenu>();
-    menu.SetControls({panel.GetComponent<Oak::AnimationPlayer>(), &primary, &nextSlot, &settings, &remap, &joinLook, &spectateLook.GetGameObject()});
+    menu.SetControls({panel.GetComponent<Oak::AnimationPlayer>(), &primary, &nextSlot, &settings, &remap, leave, &joinLook, &spectateLook.GetGameObject()});
 }
