@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 #include <thread>
 
 using KestrelTest::Near;
@@ -148,9 +147,7 @@ TEST(KestrelJourney, ASetWhoseZipIsDamagedEndsItsGameWithTheLoadErrorAndClosesTo
     auto [cardX, cardY] = CardCorner(0);
     journey.Click(cardX + 115, cardY + 200);
     ASSERT_FALSE(journey.WaitFor("Showing the error dialog: Error <3005>").empty()) << journey.Output();
-    std::optional<std::string> message = journey.WaitForErrorDialog("2-error-dialog", 3005);
-    ASSERT_TRUE(message) << "the dialog's title";
-    EXPECT_NE(message->find("Error loading rom"), std::string::npos) << *message;
+    ASSERT_TRUE(journey.WaitForErrorDialog("2-error-dialog", 3005, "Error loading rom")) << "its title and message";
     journey.CloseErrorDialog();
     ASSERT_FALSE(journey.WaitFor("Showing the screen \"Menu\"").empty()) << journey.Output();
     EXPECT_TRUE(journey.WaitForText("3-menu-again", CARD_TITLE, "Street Fighter")) << "back in the menu";

@@ -201,9 +201,7 @@ TEST(OnlineJourney, APlayerWhoWatchesInsteadIsNoticedByTheOtherAndAServerLostMid
     for (Player* player : {&ann, &bea}) {
         ScreenJourney& journey = player->journey;
         ASSERT_FALSE(journey.WaitFor("Showing the error dialog: Error <1001>", std::chrono::seconds(30)).empty()) << journey.Output();
-        std::optional<std::string> message = journey.WaitForErrorDialog("6-error-dialog", 1001);
-        ASSERT_TRUE(message) << "the dialog's title";
-        EXPECT_NE(message->find("Disconnected from game server."), std::string::npos) << *message;
+        ASSERT_TRUE(journey.WaitForErrorDialog("6-error-dialog", 1001, "Disconnected from game server.")) << journey.Output();
         journey.CloseErrorDialog();
         ASSERT_FALSE(journey.WaitFor("Showing the screen \"ServerConnect\"").empty()) << journey.Output();
         EXPECT_TRUE(journey.WaitForText("7-connection", CONNECTION_BUTTONS, "Play offline")) << "the connection screen";

@@ -146,8 +146,9 @@ std::string ScreenJourney::ReadText(const Picture& picture, Region region, const
     if (!saved) {
         throw std::runtime_error("the region " + file.string() + " cannot be saved: " + IMG_GetError());
     }
-    // One uniform block of text, which is what a label or a dialog's line is.
-    ProcessResult read = RunProgram("/usr/bin/env", {"tesseract", file.string(), "-", "--psm", "6"}, std::chrono::seconds(30));
+    // One uniform block of text, which is what a label or a dialog's line is. One thread:
+    // its worker threads spin, which on a busy machine makes a read take seconds.
+    ProcessResult read = RunProgram("/usr/bin/env", {"OMP_THREAD_LIMIT=1", "tesseract", file.string(), "-", "--psm", "6"}, std::chrono::seconds(30));
     if (read.status != 0) {
         throw std::runtime_error("tesseract could not read " + file.string() + ": " + read.err);
     }
@@ -157,24 +158,33 @@ std::string ScreenJourney::ReadText(const Picture& picture, Region region, const
 std::optional<ScreenJourney::Picture> ScreenJourney::WaitForText(const std::string& name, Region region, const std::string& text,
                                                                  std::chrono::seconds timeout)
 {
+    return WaitForTexts(name, {{region, text}}, timeout);
+}
+
+std::optional<ScreenJourney::Picture> ScreenJourney::WaitForTexts(const std::string& name, const std::vector<Expected>& texts,
+                                                                  std::chrono::seconds timeout)
+{
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
+    // A few looks even when the machine is so slow that one outlasts the timeout.
+    constexpr int FEWEST_LOOKS = 3;
+    for (int look = 0; look < FEWEST_LOOKS || std::chrono::steady_clock::now() < deadline; ++look) {
         Picture picture = Screenshot(name);
-        if (ReadText(picture, region, name + "-text").find(text) != std::string::npos) {
+        bool all = true;
+        for (std::size_t i = 0; i < texts.size() && all; ++i) {
+            all = ReadText(picture, texts[i].region, name + "-text" + std::to_string(i)).find(texts[i].text) != std::string::npos;
+        }
+        if (all) {
             return picture;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (std::chrono::steady_clock::now() < deadline);
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> ScreenJourney::WaitForErrorDialog(const std::string& name, int code, std::chrono::seconds timeout)
+bool ScreenJourney::WaitForErrorDialog(const std::string& name, int code, const std::string& message, std::chrono::seconds timeout)
 {
-    std::optional<Picture> dialog = WaitForText(name, ERROR_TITLE, "Error <" + std::to_string(code) + ">", timeout);
-    if (!dialog) {
-        return std::nullopt;
-    }
-    return ReadText(*dialog, ERROR_MESSAGE, name + "-message");
+    // Both, as the dialog fades in: a faint title can read before its message does.
+    return WaitForTexts(name, {{ERROR_TITLE, "Error <" + std::to_string(code) + ">"}, {ERROR_MESSAGE, message}}, timeout).has_value();
 }
 
 void ScreenJourney::CloseErrorDialog()

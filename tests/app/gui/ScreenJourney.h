@@ -56,13 +56,21 @@ public:
     Picture Screenshot(const std::string& name);
     // What OCR (tesseract) reads in a region of a picture; the region is kept as `name`.
     std::string ReadText(const Picture& picture, Region region, const std::string& name) const;
+    // A text expected in a region of the window.
+    struct Expected {
+        Region region;
+        std::string text;
+    };
     // Takes screenshots under `name` until OCR reads `text` in the region; the last one, or
     // nothing when the timeout passed first.
     std::optional<Picture> WaitForText(const std::string& name, Region region, const std::string& text,
                                        std::chrono::seconds timeout = std::chrono::seconds(20));
-    // Waits for the error dialog whose title holds `code`; its message, or nothing when no
-    // such dialog came.
-    std::optional<std::string> WaitForErrorDialog(const std::string& name, int code, std::chrono::seconds timeout = std::chrono::seconds(20));
+    // The same for several texts, all in one screenshot.
+    std::optional<Picture> WaitForTexts(const std::string& name, const std::vector<Expected>& texts,
+                                        std::chrono::seconds timeout = std::chrono::seconds(20));
+    // Waits for the error dialog whose title holds `code` over `message`.
+    bool WaitForErrorDialog(const std::string& name, int code, const std::string& message,
+                            std::chrono::seconds timeout = std::chrono::seconds(20));
     // Clicks the error dialog's "Close".
     void CloseErrorDialog();
     std::string Output() const { return m_process->Output(); }
