@@ -1,5 +1,6 @@
 #include "server/EnetListener.h"
 
+#include "net/EnetMemory.h"
 #include "net/EnetTuning.h"
 #include "net/ID.h"
 #include "net/PingProbe.h"
@@ -86,7 +87,7 @@ EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, L
     EventQueue& events, std::atomic<ConnectionId>& connectionNumbers, std::string name)
     : m_events(events), m_connectionNumbers(connectionNumbers), m_limits(limits), m_gate(gate), m_name(std::move(name))
 {
-    if (enet_initialize() != 0) {
+    if (!Kestrel::EnetMemory::Initialize()) {
         throw std::runtime_error("cannot initialise ENet");
     }
     ENetAddress address{};
@@ -205,7 +206,7 @@ void EnetListener::SendOutgoing()
         // A quiet peer is not listening: its copies would only fill its buffers.
         if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS
             && !m_quiet.contains(item.connection)) {
-            m_copies.Add(peer->second, item.message, now);
+            m_copies.Add(peer->second, *item.message, now);
         }
     }
     SendCopies();
