@@ -7,6 +7,7 @@
 #include "server/EnetDatagram.h"
 
 #include <algorithm>
+#include <linux/sock_diag.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -32,6 +33,10 @@ constexpr std::size_t PACKET_OVERHEAD = 64;
 // Copies go only to peers this far away: nearer ones get a lost message resent sooner
 // than a copy would help, and the server is spared the extra datagrams.
 constexpr enet_uint32 COPY_ROUND_TRIP_MS = 20;
+// Datagrams waiting unread beyond this (kernel memory, about a thousand small ones) mean
+// the listener itself is behind: its peers' round trips then measure its own delay, not
+// their links, and copies would only add to the work it cannot keep up with.
+constexpr std::uint32_t BEHIND_BYTES = 1024 * 1024;
 // A peer the host has heard nothing from (ENet pings an idle peer every
 // EnetTuning::PING_INTERVAL_MS) for this long beyond its round trip is reported quiet.
 constexpr enet_uint32 QUIET_AFTER_MS = 1000;
@@ -159,8 +164,10 @@ void EnetListener::Deliver(std::vector<Outgoing> batch)
             m_outgoing.insert(m_outgoing.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         }
     }
-    std::uint64_t one = 1;
-    (void)!::write(m_wakeFd, &one, sizeof one);
+    if (m_sleeping.exchange(false)) {
+        std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 void EnetListener::Run()
@@ -185,10 +192,23 @@ void EnetListener::Run()
 
 void EnetListener::Wait()
 {
+    // Deliver wakes the thread only while it says it sleeps, so that a busy listener is
+    // not woken once for every batch the lobby hands over.
+    m_sleeping = true;
+    bool delivered = false;
+    {
+        std::lock_guard lock(m_outgoingMutex);
+        delivered = !m_outgoing.empty();
+    }
     pollfd fds[2] = {{m_host->socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    ::poll(fds, 2, SERVICE_INTERVAL_MS);
-    std::uint64_t count = 0;
-    (void)!::read(m_wakeFd, &count, sizeof count);
+    if (!delivered) {
+        ::poll(fds, 2, SERVICE_INTERVAL_MS);
+    }
+    m_sleeping = false;
+    if (fds[1].revents) {
+        std::uint64_t count = 0;
+        (void)!::read(m_wakeFd, &count, sizeof count);
+    }
 }
 
 void EnetListener::SendOutgoing()
@@ -200,15 +220,7 @@ void EnetListener::SendOutgoing()
     }
     // The copies leave first, in datagrams of their own, so that one loss does not take
     // a message and its copy together.
-    auto now = std::chrono::steady_clock::now();
-    for (const Outgoing& item : outgoing) {
-        auto peer = m_peers.find(item.connection);
-        // A quiet peer is not listening: its copies would only fill its buffers.
-        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS
-            && !m_quiet.contains(item.connection)) {
-            m_copies.Add(peer->second, *item.message, now);
-        }
-    }
+    AddCopies(outgoing);
     SendCopies();
     for (const Outgoing& item : outgoing) {
         auto peer = m_peers.find(item.connection);
@@ -221,6 +233,23 @@ void EnetListener::SendOutgoing()
             Send(*peer->second, item.message);
         } else {
             enet_peer_disconnect_later(peer->second, 0);
+        }
+    }
+}
+
+void EnetListener::AddCopies(const std::vector<Outgoing>& outgoing)
+{
+    // A listener that is behind leaves them out: they are what it can do without.
+    if (std::ranges::none_of(outgoing, &Outgoing::copy) || IsBehind()) {
+        return;
+    }
+    auto now = std::chrono::steady_clock::now();
+    for (const Outgoing& item : outgoing) {
+        auto peer = m_peers.find(item.connection);
+        // A quiet peer is not listening: its copies would only fill its buffers.
+        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS
+            && !m_quiet.contains(item.connection)) {
+            m_copies.Add(peer->second, *item.message, now);
         }
     }
 }
@@ -364,6 +393,14 @@ void EnetListener::NoteStall()
         m_stallEnded = now;
     }
     m_lastRound = now;
+}
+
+bool EnetListener::IsBehind() const
+{
+    std::uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    return ::getsockopt(m_host->socket, SOL_SOCKET, SO_MEMINFO, memory, &length) == 0
+        && length > SK_MEMINFO_RMEM_ALLOC * sizeof memory[0] && memory[SK_MEMINFO_RMEM_ALLOC] > BEHIND_BYTES;
 }
 
 bool EnetListener::HasUnread() const

@@ -71,6 +71,7 @@ private:
     void Run();
     void Wait();
     void SendOutgoing();
+    void AddCopies(const std::vector<Outgoing>& outgoing);
     void SendCopies();
     void ServiceHost();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
@@ -80,6 +81,8 @@ private:
     void NoteStall();
     // Whether datagrams wait in the socket that no round has taken yet.
     bool HasUnread() const;
+    // Whether so many wait that the listener is not keeping up.
+    bool IsBehind() const;
     // Reports each peer that has gone quiet, once until it is heard again.
     void FindQuietPeers();
     void SayGoodbye();
@@ -112,6 +115,8 @@ private:
     std::uint16_t m_port = 0;
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
+    // The network thread waits, or is about to, for its socket or a wake-up.
+    std::atomic<bool> m_sleeping{false};
     std::mutex m_outgoingMutex;
     std::vector<Outgoing> m_outgoing;
     // Network thread only.
