@@ -34,9 +34,13 @@ constexpr std::size_t PACKET_OVERHEAD = 64;
 // than a copy would help, and the server is spared the extra datagrams.
 constexpr enet_uint32 COPY_ROUND_TRIP_MS = 20;
 // Datagrams waiting unread beyond this (kernel memory, about a thousand small ones) mean
-// the listener itself is behind: its peers' round trips then measure its own delay, not
-// their links, and copies would only add to the work it cannot keep up with.
+// the listener itself is behind: its peers' round trips then measure its own delay too.
 constexpr std::uint32_t BEHIND_BYTES = 1024 * 1024;
+constexpr auto BACKLOG_CHECK_INTERVAL = std::chrono::milliseconds(10);
+// While behind, copies go only to peers this much slower than the quickest: the delays a
+// backlog adds differ from peer to peer by less, and a client on a slow, lossy link
+// (hundreds of milliseconds) still gets them.
+constexpr enet_uint32 BEHIND_COPY_ROUND_TRIP_MS = 100;
 // A peer the host has heard nothing from (ENet pings an idle peer every
 // EnetTuning::PING_INTERVAL_MS) for this long beyond its round trip is reported quiet.
 constexpr enet_uint32 QUIET_AFTER_MS = 1000;
@@ -239,19 +243,48 @@ void EnetListener::SendOutgoing()
 
 void EnetListener::AddCopies(const std::vector<Outgoing>& outgoing)
 {
-    // A listener that is behind leaves them out: they are what it can do without.
-    if (std::ranges::none_of(outgoing, &Outgoing::copy) || IsBehind()) {
+    if (std::ranges::none_of(outgoing, &Outgoing::copy)) {
         return;
     }
+    // Behind, every round trip holds the listener's own delay as well, which copies only
+    // add to: then a peer gets them when its link is really slow, judged by how much
+    // slower than the quickest peer it is.
+    enet_uint32 least = Behind() ? LowestRoundTrip() + BEHIND_COPY_ROUND_TRIP_MS : COPY_ROUND_TRIP_MS;
     auto now = std::chrono::steady_clock::now();
     for (const Outgoing& item : outgoing) {
         auto peer = m_peers.find(item.connection);
         // A quiet peer is not listening: its copies would only fill its buffers.
-        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS
-            && !m_quiet.contains(item.connection)) {
+        if (item.copy && item.message && peer != m_peers.end()
+            && peer->second->roundTripTime >= least && !m_quiet.contains(item.connection)) {
             m_copies.Add(peer->second, *item.message, now);
         }
     }
+}
+
+bool EnetListener::Behind()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now >= m_nextBacklogCheck) {
+        m_behind = IsBehind();
+        m_lowestRoundTrip.reset();
+        m_nextBacklogCheck = now + BACKLOG_CHECK_INTERVAL;
+    }
+    return m_behind;
+}
+
+enet_uint32 EnetListener::LowestRoundTrip()
+{
+    if (!m_lowestRoundTrip) {
+        enet_uint32 lowest = 0;
+        for (bool first = true; const auto& [connection, peer] : m_peers) {
+            if (peer->state == ENET_PEER_STATE_CONNECTED && (first || peer->roundTripTime < lowest)) {
+                lowest = peer->roundTripTime;
+                first = false;
+            }
+        }
+        m_lowestRoundTrip = lowest;
+    }
+    return *m_lowestRoundTrip;
 }
 
 void EnetListener::Send(ENetPeer& peer, const SharedBytes& message)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -83,6 +84,10 @@ private:
     bool HasUnread() const;
     // Whether so many wait that the listener is not keeping up.
     bool IsBehind() const;
+    // IsBehind, looked at every few milliseconds.
+    bool Behind();
+    // The round trip of the quickest connected peer, looked at again with Behind.
+    enet_uint32 LowestRoundTrip();
     // Reports each peer that has gone quiet, once until it is heard again.
     void FindQuietPeers();
     void SayGoodbye();
@@ -129,6 +134,9 @@ private:
     enet_uint32 m_lastRound = 0;
     enet_uint32 m_stallEnded = 0;
     Kestrel::EnetCopies m_copies;
+    bool m_behind = false;
+    std::chrono::steady_clock::time_point m_nextBacklogCheck;
+    std::optional<enet_uint32> m_lowestRoundTrip;
     // When the present round took its datagrams from the socket.
     std::chrono::steady_clock::time_point m_roundTime;
     ProbeResponder m_probes;
