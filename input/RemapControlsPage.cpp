@@ -2,6 +2,18 @@
 
 #include "input/OakInputManager.h"
 
+void RemapControlsPage::SetEntries(std::vector<RemapPageButtonEntry> buttonEntryList)
+{
+    m_buttonEntryList = std::move(buttonEntryList);
+    std::vector<Oak::GameObject*> pictures;
+    for (const RemapPageButtonEntry& entry : m_buttonEntryList) {
+        if (Oak::GameObject* example = entry.m_exampleButton.Get()) {
+            pictures.push_back(example);
+        }
+    }
+    m_row.SetItems(pictures);
+}
+
 void RemapControlsPage::Start()
 {
     OakInputBinding* binding = OakInputManager::InputBinding();
@@ -11,4 +23,5 @@ void RemapControlsPage::Start()
             example->SetActive((static_cast<std::uint32_t>(m_buttonMap) & Bits(entry.m_entryMapping)) != 0);
         }
     }
+    m_row.Pack();
 }

@@ -3,13 +3,14 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
+#include "engine/ui/PackedPlaces.h"
 #include "input/ELibRetroChannel.h"
 
 #include <cstdint>
 #include <vector>
 
 // On the controls page: an example picture for each joypad button, shown only for the
-// buttons the running game uses (all of them while no game has said).
+// buttons the running game uses (all of them while no game has said), packed in a row.
 class RemapControlsPage : public Oak::Component {
 public:
     struct RemapPageButtonEntry {
@@ -17,8 +18,8 @@ public:
         Oak::Ref<Oak::GameObject> m_exampleButton;
     };
 
-    // Scene data.
-    void SetEntries(std::vector<RemapPageButtonEntry> buttonEntryList) { m_buttonEntryList = std::move(buttonEntryList); }
+    // Scene data: the pictures in order, at their places in the row.
+    void SetEntries(std::vector<RemapPageButtonEntry> buttonEntryList);
     std::int32_t ButtonMap() const { return m_buttonMap; }
 
 protected:
@@ -26,5 +27,6 @@ protected:
 
 private:
     std::vector<RemapPageButtonEntry> m_buttonEntryList;
+    Oak::PackedPlaces m_row;
     std::int32_t m_buttonMap = -1;
 };

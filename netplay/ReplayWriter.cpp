@@ -54,7 +54,7 @@ std::unique_ptr<ReplayWriter> ReplayWriter::Create(const std::filesystem::path& 
     std::filesystem::create_directories(folder, error);
     std::string stem = TimeStamp(std::time_t(game.startedAt));
     for (int sequence = 0; sequence < 100; ++sequence) {
-        std::array<char, 4> number{};
+        std::array<char, 12> number{};
         std::snprintf(number.data(), number.size(), "%02d", sequence);
         std::filesystem::path path = folder / (stem + "-" + number.data() + "-" + FileNamePart(game.romName) + EXTENSION);
         // "x": never overwrite another recording.

@@ -60,7 +60,9 @@ void AddSlotStrip(Oak::GameObject& canvas)
         Oak::RectTransform& slot = button.GetRectTransform();
         slot.anchorMin = slot.anchorMax = slot.pivot = {0.0f, 0.5f};
         slot.anchoredPosition = {theme.spacing + static_cast<float>(i) * (SLOT_WIDTH + theme.spacing), 0.0f};
-        Oak::Text& player = Oak::UiBuilder::CreateText(button.GetGameObject(), "Position", "P" + std::to_string(i + 1), theme.smallSize, {}, true);
+        std::string position = "P";
+        position += std::to_string(i + 1);
+        Oak::Text& player = Oak::UiBuilder::CreateText(button.GetGameObject(), "Position", position, theme.smallSize, {}, true);
         player.GetRectTransform().Fill();
         player.GetRectTransform().sizeDelta = {-2.0f * theme.spacing, 0.0f};
         player.Style().color = theme.accent;
@@ -96,13 +98,14 @@ void InGameOverlay::Build(Oak::Scene& scene)
     Oak::Button& nextSlot = AddRow(panel, 1, "NextSlot", "Next free slot");
     Oak::Button& settings = AddRow(panel, 2, "Settings", "Settings");
     Oak::Button& remap = AddRow(panel, 3, "Controls", "Controls");
+    Oak::Button* leave = nullptr;
     if (game) {
-        Oak::Button& leave = AddRow(panel, BUTTON_COUNT, "Leave", "Back to the menu");
-        auto& leaving = leave.GetGameObject().AddComponent<LeaveGameButton>(*game, game->GetGameObject().GetComponentInChildren<Libretro::Speaker>());
-        leave.OnClick().Add([&leaving] { leaving.Leave(); });
+        leave = &AddRow(panel, BUTTON_COUNT, "Leave", "Back to the menu");
+        auto& leaving = leave->GetGameObject().AddComponent<LeaveGameButton>(*game, game->GetGameObject().GetComponentInChildren<Libretro::Speaker>());
+        leave->OnClick().Add([&leaving] { leaving.Leave(); });
     }
 
     AddSlotStrip(canvas);
     auto& menu = canvas.AddComponent<InGameMenu>();
-    menu.SetControls({panel.GetComponent<Oak::AnimationPlayer>(), &primary, &nextSlot, &settings, &remap, &joinLook, &spectateLook.GetGameObject()});
+    menu.SetControls({panel.GetComponent<Oak::AnimationPlayer>(), &primary, &nextSlot, &settings, &remap, leave, &joinLook, &spectateLook.GetGameObject()});
 }

@@ -25,6 +25,8 @@ struct TouchButton {
 };
 
 constexpr float STEP = 140.0f;
+constexpr float BASE_SIZE = 200.0f;
+constexpr float BASE_DISC_ALPHA = 0.45f;
 const TouchButton BUTTONS[] = {
     {"B", ELibRetroChannel::B, {-110.0f, 110.0f}},
     {"A", ELibRetroChannel::A, {-110.0f - STEP, 110.0f}},
@@ -56,7 +58,7 @@ OakInputTouchButton& AddButton(Oak::GameObject& group, const TouchButton& spec)
     Oak::Image& rim = object.AddComponent<Oak::Image>();
     rim.SetTexture(Oak::UiArt::Current().Circle());
     rim.SetColor(theme.accent);
-    Round(object, "Face", TouchControlsLayout::BUTTON_SIZE - 10.0f, Oak::UiArt::Current().Circle(), Oak::Rgb(0x2F3542));
+    Round(object, "Face", TouchControlsLayout::BUTTON_SIZE - 10.0f, Oak::UiArt::Current().Circle(), theme.control);
     bool word = spec.label[1] != '\0';
     Oak::Text& label = Oak::UiBuilder::CreateText(object, "Label", spec.label, word ? theme.smallSize : theme.headingSize, {}, true);
     label.GetRectTransform().Fill();
@@ -78,7 +80,9 @@ void AddFloatingStick(Oak::GameObject& group)
     area.AddComponent<Oak::Image>().SetColor(Oak::Color{0.0f, 0.0f, 0.0f, 0.0f});
     auto& drawing = area.AddComponent<Oak::CanvasGroup>();
     drawing.SetAlpha(0.9f);
-    Oak::Image& base = Round(area, "Base", 200.0f, Oak::UiArt::Current().Ring(), theme.text);
+    // A round base: a faint disc inside a light rim.
+    Oak::Image& base = Round(area, "Base", BASE_SIZE, Oak::UiArt::Current().Circle(), theme.control.WithAlpha(BASE_DISC_ALPHA));
+    Round(base.GetGameObject(), "Rim", BASE_SIZE, Oak::UiArt::Current().CircleRing(), theme.text);
     Oak::Image& knob = Round(area, "Knob", 96.0f, Oak::UiArt::Current().Circle(), theme.accent);
     auto& stick = area.AddComponent<OakInputTouchFloatingStick>();
     stick.SetStickBase(&base.GetGameObject());

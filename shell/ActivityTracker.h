@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 enum class EActivityTrackerState : std::int32_t {
     Idle = 0,
@@ -29,7 +30,7 @@ public:
         m_displayTime = displayTime;
     }
 
-    void QueueMessage(std::string message) { m_messageQueue.push_back(std::move(message)); }
+    void QueueMessage(std::string_view message) { m_messageQueue.emplace_back(message); }
     // While paused, time stands still and no message advances.
     void SetPause(bool pause) { m_pause = pause; }
     void SetState(EActivityTrackerState state);

@@ -11,6 +11,7 @@
 #include "shell/TriggeredMenuType.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -21,10 +22,10 @@ void SetActive(const Oak::Ref<Oak::GameObject>& object, bool active)
     }
 }
 
-void SetInteractable(const Oak::Ref<Oak::Button>& button, bool interactable)
+void SetShown(const Oak::Ref<Oak::Button>& button, bool shown)
 {
     if (Oak::Button* target = button.Get()) {
-        target->SetInteractable(interactable);
+        target->GetGameObject().SetActive(shown);
     }
 }
 
@@ -46,6 +47,13 @@ void InGameMenu::SetControls(const Controls& controls)
     m_remapButton = controls.remapButton;
     m_primaryJoinSet = controls.primaryJoinSet;
     m_primarySpectateSet = controls.primarySpectateSet;
+    std::vector<Oak::GameObject*> rows;
+    for (Oak::Button* button : {controls.primaryButton, controls.nextSlotButton, controls.settingButton, controls.remapButton, controls.leaveButton}) {
+        if (button) {
+            rows.push_back(&button->GetGameObject());
+        }
+    }
+    m_rows.SetItems(rows, controls.panelAnimator ? &controls.panelAnimator->GetGameObject() : nullptr);
     Bind(controls.primaryButton, *this, &InGameMenu::ClickPrimary);
     Bind(controls.nextSlotButton, *this, &InGameMenu::ClickNextSlot);
     Bind(controls.settingButton, *this, &InGameMenu::ClickSettings);
@@ -117,12 +125,12 @@ void InGameMenu::ToggleMenu(std::int32_t)
 
 void InGameMenu::UpdateButtons(std::int32_t)
 {
+    // Slots and watching mean nothing offline.
     SessionData* session = SessionData::Instance();
+    SetShown(m_primaryButton, session != nullptr);
+    SetShown(m_nextSlotButton, session != nullptr);
+    m_rows.Pack();
     if (!session) {
-        SetActive(m_primaryJoinSet, false);
-        SetActive(m_primarySpectateSet, true);
-        SetInteractable(m_primaryButton, false);
-        SetInteractable(m_nextSlotButton, false);
         return;
     }
     m_primaryButtonJoin = !session->IsPlayerActive();
@@ -139,8 +147,6 @@ Oak::Routine InGameMenu::SelectInAMo()
             primary->Select();
         }
     } else if (Oak::Button* settings = m_settingButton.Get()) {
-        // The buttons to its left cannot be used offline.
-        settings->GetNavigation().left = nullptr;
         settings->Select();
     }
 }

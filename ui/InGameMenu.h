@@ -6,6 +6,7 @@
 #include "engine/Routine.h"
 #include "engine/ui/AnimationPlayer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/PackedPlaces.h"
 #include "netplay/ServerLink.h"
 #include "shell/EventIndex.h"
 
@@ -15,8 +16,8 @@
 #include <span>
 
 // The menu over a running game, opened and closed with the menu key: take a player slot
-// or switch to watching, move to the next free slot, open the settings or the control
-// remapping. An open menu holds one level of the game's input pause.
+// or switch to watching, move to the next free slot (those two online only), open the
+// settings or the control remapping. An open menu holds one level of the game's input pause.
 class InGameMenu : public Oak::Component {
 public:
     static constexpr std::int32_t EMPTY_SLOT = -1;
@@ -30,6 +31,8 @@ public:
         Oak::Button* nextSlotButton = nullptr;
         Oak::Button* settingButton = nullptr;
         Oak::Button* remapButton = nullptr;
+        // Below the others, when there is one.
+        Oak::Button* leaveButton = nullptr;
         // The primary button's two looks.
         Oak::GameObject* primaryJoinSet = nullptr;
         Oak::GameObject* primarySpectateSet = nullptr;
@@ -70,6 +73,8 @@ private:
     Oak::Ref<Oak::Button> m_remapButton;
     Oak::Ref<Oak::GameObject> m_primaryJoinSet;
     Oak::Ref<Oak::GameObject> m_primarySpectateSet;
+    // The buttons' column; the panel fits the ones shown.
+    Oak::PackedPlaces m_rows;
     bool m_primaryButtonJoin = false;
     std::shared_ptr<ServerLink> m_server;
     Oak::RoutineHandle m_focusRoutine;

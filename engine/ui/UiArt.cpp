@@ -22,6 +22,12 @@ float RoundedDistance(float x, float y, float size, float radius)
     return outside + std::min(std::max(qx, qy), 0.0f) - radius;
 }
 
+// Distance from p to the circle filling the art (negative inside).
+float CircleDistance(float x, float y)
+{
+    return std::hypot(x - UiArt::SIZE * 0.5f, y - UiArt::SIZE * 0.5f) - (UiArt::SIZE * 0.5f - 1.0f);
+}
+
 float SegmentDistance(float x, float y, float ax, float ay, float bx, float by)
 {
     float dx = bx - ax;
@@ -82,7 +88,12 @@ std::shared_ptr<Texture> UiArt::Ring()
 
 std::shared_ptr<Texture> UiArt::Circle()
 {
-    return Paint(m_circle, [](float x, float y) { return Cover(std::hypot(x - SIZE * 0.5f, y - SIZE * 0.5f) - (SIZE * 0.5f - 1.0f)); });
+    return Paint(m_circle, [](float x, float y) { return Cover(CircleDistance(x, y)); });
+}
+
+std::shared_ptr<Texture> UiArt::CircleRing()
+{
+    return Paint(m_circleRing, [](float x, float y) { return Cover(std::abs(CircleDistance(x, y) + RING_WIDTH * 0.5f) - RING_WIDTH * 0.5f); });
 }
 
 std::shared_ptr<Texture> UiArt::Check()

@@ -29,6 +29,8 @@ public:
     // The outline of RoundedRect, RING_WIDTH thick.
     std::shared_ptr<Texture> Ring();
     std::shared_ptr<Texture> Circle();
+    // The outline of Circle, RING_WIDTH thick.
+    std::shared_ptr<Texture> CircleRing();
     std::shared_ptr<Texture> Check();
     // A chevron pointing down.
     std::shared_ptr<Texture> Arrow();
@@ -45,6 +47,7 @@ private:
     std::shared_ptr<Texture> m_roundedRect;
     std::shared_ptr<Texture> m_ring;
     std::shared_ptr<Texture> m_circle;
+    std::shared_ptr<Texture> m_circleRing;
     std::shared_ptr<Texture> m_check;
     std::shared_ptr<Texture> m_arrow;
 };

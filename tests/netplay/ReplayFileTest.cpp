@@ -106,9 +106,10 @@ Bytes GameRecord()
 
 Bytes StepPayload(std::uint32_t step, std::size_t extra = 0)
 {
-    Bytes payload;
-    Append(payload, step, 4);
-    payload.resize(payload.size() + extra);
+    Bytes payload(extra, 0);
+    Bytes header;
+    Append(header, step, 4);
+    payload.insert(payload.begin(), header.begin(), header.end());
     return payload;
 }
 

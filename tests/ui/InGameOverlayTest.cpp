@@ -2,7 +2,9 @@
 #include "engine/Text.h"
 #include "engine/headless/TestHost.h"
 #include "engine/ui/Button.h"
+#include "engine/LayoutWalk.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/UiBuilder.h"
 #include "net/ID.h"
 #include "net/ServerManager.h"
@@ -99,11 +101,27 @@ TEST_F(Overlay, EachOpenMenuHoldsOneInputPauseAndOfflineOnlyTheSettingsCanBeUsed
     EXPECT_EQ(Oak::EventSystem::Current().GetSelected(), nullptr) << "the focus waits a moment";
     RunSeconds(0.2);
     EXPECT_THAT(pauses.Values(), ElementsAre(0, 1));
-    EXPECT_FALSE(ButtonNamed("Game", "Primary").IsInteractable());
-    EXPECT_FALSE(ButtonNamed("Game", "NextSlot").IsInteractable());
     Oak::Button& settings = ButtonNamed("Game", "Settings");
     EXPECT_TRUE(settings.IsSelected());
     EXPECT_FALSE(menu.PrimaryJoins());
+
+    // Slots mean nothing offline: their buttons are hidden, the settings and controls move
+    // up into their places, the panel closes up under them, and navigation skips them.
+    Oak::Button& primary = ButtonNamed("Game", "Primary");
+    Oak::Button& nextSlot = ButtonNamed("Game", "NextSlot");
+    Oak::Button& controls = ButtonNamed("Game", "Controls");
+    EXPECT_FALSE(primary.GetGameObject().IsActiveInHierarchy());
+    EXPECT_FALSE(nextSlot.GetGameObject().IsActiveInHierarchy());
+    EXPECT_EQ(settings.GetRectTransform().anchoredPosition, primary.GetRectTransform().anchoredPosition);
+    EXPECT_EQ(controls.GetRectTransform().anchoredPosition, nextSlot.GetRectTransform().anchoredPosition);
+    host.RunFrames(6);
+    Oak::Rect panel = Oak::LayoutWalk::NodeOf(*settings.GetGameObject().GetParent()).ScreenRect();
+    Oak::Rect last = Oak::LayoutWalk::NodeOf(controls.GetGameObject()).ScreenRect();
+    EXPECT_GT(last.y, panel.y);
+    EXPECT_LT(last.y - panel.y, Oak::Theme::Current().controlHeight) << "no empty rows under the last button";
+    EXPECT_EQ(settings.FindSelectable({0.0f, 1.0f}), nullptr);
+    EXPECT_EQ(settings.FindSelectable({0.0f, -1.0f}), &controls);
+    EXPECT_EQ(controls.FindSelectable({0.0f, 1.0f}), &settings);
 
     // A second click closes it: the menu is never open twice.
     Bus().TriggerEvent(EventIndex::MENU_BUTTON_CLICK, 1);
@@ -159,6 +177,8 @@ TEST_F(Overlay, OnlineTheMenuTakesTheNextSlotOrSwitchesToWatching)
     RunSeconds(0.2);
     Oak::Button& primary = ButtonNamed("Game", "Primary");
     EXPECT_TRUE(primary.IsSelected());
+    EXPECT_TRUE(ButtonNamed("Game", "NextSlot").GetGameObject().IsActiveInHierarchy());
+    EXPECT_EQ(primary.FindSelectable({0.0f, -1.0f}), &ButtonNamed("Game", "NextSlot"));
     ASSERT_EQ(session.GetLocalSlot(), 2);
     EXPECT_FALSE(menu.PrimaryJoins()) << "a player is offered to watch";
     EXPECT_FALSE(Oak::UiBuilder::LabelOf(primary.GetGameObject())->GetGameObject().IsActiveSelf());

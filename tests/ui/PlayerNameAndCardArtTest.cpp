@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 TEST(PlayerNameRules, TrimsWhiteSpaceAndCountsUtf16Units)
 {
@@ -36,7 +38,7 @@ TEST(PlayerNameRules, AMadeUpNameIsPlayerAndTheClocksLastFourDigits)
 
 TEST(GameCardArt, EveryGenreHasItsOwnColourAndGlyphAndTitlesGiveTheirInitials)
 {
-    std::set<std::vector<std::uint8_t>> glyphs;
+    std::vector<std::vector<std::uint8_t>> glyphs;
     std::set<std::tuple<float, float, float>> colors;
     for (int bit = 0; bit < 12; ++bit) {
         auto category = static_cast<FilterCategories>(1 << bit);
@@ -48,7 +50,9 @@ TEST(GameCardArt, EveryGenreHasItsOwnColourAndGlyphAndTitlesGiveTheirInitials)
         }
         EXPECT_GT(covered, glyph.size() / 4 / 20) << "glyph " << bit << " shows something";
         EXPECT_LT(covered, glyph.size() / 4 * 3 / 4) << "glyph " << bit << " is not a plain square";
-        glyphs.insert(glyph);
+        if (std::find(glyphs.begin(), glyphs.end(), glyph) == glyphs.end()) {
+            glyphs.push_back(glyph);
+        }
         Oak::Color color = GameCardArt::GenreColor(category);
         colors.insert({color.r, color.g, color.b});
     }

@@ -138,24 +138,38 @@ struct ExampleCase {
     std::vector<std::string> shown;
 };
 
-TEST_F(RemapControls, TheExamplesShowTheButtonsTheGameUses)
+TEST_F(RemapControls, TheExamplesShowTheButtonsTheGameUsesPackedFromTheLeft)
 {
     const ExampleCase cases[] = {
         {-1, {"B", "A", "Y", "X", "L", "R", "Start", "Select"}},
         {static_cast<std::int32_t>(Bits(ELibRetroChannel::B) | Bits(ELibRetroChannel::A)), {"B", "A"}},
+        {static_cast<std::int32_t>(Bits(ELibRetroChannel::Start) | Bits(ELibRetroChannel::Y)), {"Y", "Start"}},
+        {static_cast<std::int32_t>(Bits(ELibRetroChannel::A)), {"A"}},
         {0, {}},
     };
+    // Where the pictures sit when all are shown (the first case).
+    std::vector<float> places;
     for (const ExampleCase& c : cases) {
         SCOPED_TRACE(c.buttonMap);
         Binding().SetButtonMap(c.buttonMap);
         OpenPage();
         std::vector<std::string> shown;
+        std::vector<float> shownAt;
         for (const char* name : {"B", "A", "Y", "X", "L", "R", "Start", "Select"}) {
-            if (host.Scenes().GetSceneByName(SCREEN)->GetRoot(0).Find(std::string("Example") + name)->IsActiveSelf()) {
+            Oak::GameObject& example = *host.Scenes().GetSceneByName(SCREEN)->GetRoot(0).Find(std::string("Example") + name);
+            if (example.IsActiveSelf()) {
                 shown.push_back(name);
+                shownAt.push_back(example.GetRectTransform().anchoredPosition.x);
             }
         }
         EXPECT_EQ(shown, c.shown);
+        if (places.empty()) {
+            places = shownAt;
+            ASSERT_EQ(places.size(), 8u);
+            EXPECT_LT(places[0], places[1]);
+        }
+        EXPECT_EQ(shownAt, std::vector<float>(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(shownAt.size())))
+            << "the shown ones take the first places, in order";
         EXPECT_EQ(Find<RemapControlsPage>(SCREEN).ButtonMap(), c.buttonMap);
         ButtonNamed(SCREEN, "Close").Press();
         host.RunFrames(2);

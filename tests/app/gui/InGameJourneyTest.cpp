@@ -27,6 +27,13 @@ constexpr int STICK_X = 300, STICK_Y = 400;
 constexpr int PLAYER_X = 170, PLAYER_Y = 96;
 constexpr int PLAYER_BAND_TOP = 80, PLAYER_BAND_BOTTOM = 112;
 constexpr std::uint32_t ACCENT = 0xFFA62B;
+// The main menu: the "All filters" button, the filter page's first switch (versus
+// fighters) and its close button; the art of the fourth card and of the fifth (the first
+// of the second row).
+constexpr int ALL_FILTERS_X = 132, ALL_FILTERS_Y = 476;
+constexpr int CLOSE_X = 1008, CLOSE_Y = 626;
+constexpr int FOURTH_ART_X = 1131, FOURTH_ART_Y = 158;
+constexpr int FIFTH_CARD_X = 274, FIFTH_CARD_Y = 380, CARD_WIDTH = 230, CARD_HEIGHT = 280;
 
 void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -84,8 +91,8 @@ int RightmostColumnOf(const ScreenJourney::Picture& picture, std::uint32_t colou
 
 class InGameJourney : public testing::Test {
 protected:
-    // From the first start through the demo folder and the offline menu into the first game.
-    void StartGame(ScreenJourney& journey)
+    // From the first start through the demo folder to the offline menu.
+    void OpenMenu(ScreenJourney& journey)
     {
         ASSERT_FALSE(journey.WaitFor("Showing the screen \"RomLocator\"").empty()) << journey.Output();
         Wait(500);
@@ -95,6 +102,15 @@ protected:
         journey.Click(OFFLINE_X, OFFLINE_Y);
         ASSERT_FALSE(journey.WaitFor("Showing the screen \"Menu\"").empty()) << journey.Output();
         Wait(800);
+    }
+
+    // On into the first game.
+    void StartGame(ScreenJourney& journey)
+    {
+        OpenMenu(journey);
+        if (testing::Test::HasFatalFailure()) {
+            return;
+        }
         journey.Click(FIRST_CARD_X, FIRST_CARD_Y);
         ASSERT_FALSE(journey.WaitFor("Showing the screen \"Game\"").empty()) << journey.Output();
         ASSERT_FALSE(journey.WaitFor("Rom FPS is set to 60").empty());
@@ -112,7 +128,7 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     std::filesystem::path servers = data.Path() / "servers.json";
     std::ofstream(servers) << R"([{"displayName": "Nobody here", "pingIP": "127.0.0.1", "connectAddress": "ws://127.0.0.1:9/", "serverType": "Websockets"}])";
     ScreenJourney journey(display.Name(), Artifacts(), KESTREL_PROGRAM, {"--demo", "--data-dir", data.Path().string(), "--servers", servers.string()});
-    StartGame(journey);
+    ASSERT_NO_FATAL_FAILURE(StartGame(journey));
     ScreenJourney::Picture plain = journey.Screenshot("ig-1-game-plain");
 
     journey.Key("Escape");
@@ -167,5 +183,63 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     ScreenJourney::Picture after = journey.Screenshot("ig-9-after-stick");
     int endX = RightmostColumnOf(after, player, PLAYER_BAND_TOP, PLAYER_BAND_BOTTOM);
     EXPECT_GT(endX, startX + 60) << "from " << startX << " to " << endX;
+    // The stick's base is round: its rim crosses the diagonals, and leaves the corners of
+    // its square empty.
+    double rim = Brightness(after, STICK_X - 71, STICK_Y - 71, 8, 8);
+    double corner = Brightness(after, STICK_X - 96, STICK_Y - 96, 8, 8);
+    EXPECT_GT(rim, corner + 40.0) << "rim " << rim << ", corner " << corner;
+
+    // The new key drives the game: Z (now A) makes the player dash, twice as far as a walk
+    // for as long. A hazard can knock the player back to its corner; then it tries again.
+    bool measured = false;
+    for (int attempt = 0; attempt < 3 && !measured; ++attempt) {
+        ScreenJourney::Picture start = journey.Screenshot("ig-10-before-walk");
+        journey.HoldKey("Right", std::chrono::milliseconds(400));
+        ScreenJourney::Picture walked = journey.Screenshot("ig-11-walked");
+        journey.HoldKey("Right+z", std::chrono::milliseconds(400));
+        ScreenJourney::Picture dashed = journey.Screenshot("ig-12-dashed");
+        int from = RightmostColumnOf(start, player, PLAYER_BAND_TOP, PLAYER_BAND_BOTTOM);
+        int walk = RightmostColumnOf(walked, player, PLAYER_BAND_TOP, PLAYER_BAND_BOTTOM) - from;
+        int dash = RightmostColumnOf(dashed, player, PLAYER_BAND_TOP, PLAYER_BAND_BOTTOM) - from - walk;
+        if (walk <= 0 || dash <= 0) {
+            continue;
+        }
+        measured = true;
+        EXPECT_GT(walk, 40);
+        EXPECT_GT(dash, walk * 3 / 2) << "walked " << walk << ", dashed " << dash;
+    }
+    EXPECT_TRUE(measured) << "the player was knocked back every time";
+    journey.Process().Stop();
+}
+
+TEST_F(InGameJourney, AFilterSwitchedOffInTheMenusFiltersShrinksTheList)
+{
+    ScreenJourney journey(display.Name(), Artifacts(), KESTREL_PROGRAM, {"--demo", "--data-dir", data.Path().string()});
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(journey));
+    ScreenJourney::Picture all = journey.Screenshot("f-1-all-games");
+    std::uint32_t background = all.At(FIFTH_CARD_X + CARD_WIDTH + 40, FIFTH_CARD_Y + 100);
+    std::uint32_t versusArt = all.At(FOURTH_ART_X, FOURTH_ART_Y);
+    ASSERT_FALSE(Near(all.At(FIFTH_CARD_X + 20, FIFTH_CARD_Y + 20), background)) << "five games, the fifth on a second row";
+
+    journey.Click(ALL_FILTERS_X, ALL_FILTERS_Y);
+    Wait(600);
+    ScreenJourney::Picture filters = journey.Screenshot("f-2-filters");
+    // The focus starts on the first switch: versus fighters, off.
+    journey.Key("Return");
+    Wait(300);
+    ScreenJourney::Picture switched = journey.Screenshot("f-3-versus-off");
+    EXPECT_GT(Changed(filters, switched, 140, 130, 480, 60), 30) << "the switch shows its new state";
+    journey.Click(CLOSE_X, CLOSE_Y);
+    Wait(800);
+
+    ScreenJourney::Picture fewer = journey.Screenshot("f-4-fewer-games");
+    EXPECT_FALSE(Near(fewer.At(FOURTH_ART_X, FOURTH_ART_Y), versusArt, 40)) << "the versus game's card is gone from the row";
+    int empty = 0;
+    for (int y = FIFTH_CARD_Y; y < FIFTH_CARD_Y + CARD_HEIGHT; y += 4) {
+        for (int x = FIFTH_CARD_X; x < FIFTH_CARD_X + CARD_WIDTH; x += 4) {
+            empty += Near(fewer.At(x, y), background) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(empty, (CARD_WIDTH / 4) * (CARD_HEIGHT / 4) * 9 / 10) << "the second row is empty";
     journey.Process().Stop();
 }

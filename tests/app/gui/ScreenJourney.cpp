@@ -105,8 +105,11 @@ ScreenJourney::Picture ScreenJourney::LeaveTheGame(const std::string& menuShot)
     // The menu gives its first button the focus a moment after it opens.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Picture menu = Screenshot(menuShot);
-    // Its last button, on a 1280x720 window.
-    Click(640, 548);
+    // Down to its last button (which rows show differs online and offline).
+    for (int row = 0; row < 4; ++row) {
+        Key("Down");
+    }
+    Key("Return");
     return menu;
 }
 

@@ -37,9 +37,10 @@ public:
     // Presses the left button at one point, moves to another, holds it there, lets go.
     void Drag(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds hold);
     void Key(const std::string& key);
-    // Down for `hold`, as a person's press is (a tap can fall within one frame).
+    // Down for `hold`, as a person's press is (a tap can fall within one frame); "Right+z"
+    // holds both.
     void HoldKey(const std::string& key, std::chrono::milliseconds hold);
-    // In a game: opens the in-game menu with Escape and clicks its last button ("Back to
+    // In a game: opens the in-game menu with Escape and takes its last button ("Back to
     // the menu"). The open menu's screenshot, saved as `menuShot`.
     Picture LeaveTheGame(const std::string& menuShot);
     // Saves a screenshot under `name` in the artifacts and reads it back.
