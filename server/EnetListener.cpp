@@ -43,8 +43,10 @@ constexpr auto BACKLOG_CHECK_INTERVAL = std::chrono::milliseconds(10);
 // backlog adds differ from peer to peer by less, and a client on a slow, lossy link
 // (hundreds of milliseconds) still gets them.
 constexpr enet_uint32 BEHIND_COPY_ROUND_TRIP_MS = 100;
-// A peer the host has heard nothing from (ENet pings an idle peer every
-// EnetTuning::PING_INTERVAL_MS) for this long beyond its round trip is reported quiet.
+// A peer the host has heard nothing from for this long is reported quiet. A live client
+// is never silent for long (ENet pings an idle peer every EnetTuning::PING_INTERVAL_MS,
+// and a player sends input), so even a slow, lossy link does not reach it; a vanished
+// player's buttons are released about a second after its last datagram.
 constexpr enet_uint32 QUIET_AFTER_MS = 1000;
 // A client silent this long is gone; until then a stalled one (a phone asleep) keeps its
 // connection. The lobby's own silence limit is the same.
@@ -450,7 +452,7 @@ void EnetListener::FindQuietPeers()
     for (const auto& [connection, peer] : m_peers) {
         // Silence counts from the end of the listener's own last stall at the earliest.
         enet_uint32 heard = ENET_TIME_GREATER(peer->lastReceiveTime, m_stallEnded) ? peer->lastReceiveTime : m_stallEnded;
-        bool quiet = peer->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(now, heard) > QUIET_AFTER_MS + peer->roundTripTime;
+        bool quiet = peer->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(now, heard) > QUIET_AFTER_MS;
         if (!quiet) {
             m_quiet.erase(connection);
         } else if (m_quiet.insert(connection).second) {
