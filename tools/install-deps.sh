@@ -17,6 +17,8 @@ PACKAGES=(
   nlohmann-json3-dev libicu-dev
   # GUI tests under a virtual display
   xvfb xauth libgl1-mesa-dri xdotool glslang-tools
+  # reading the screens of the window journeys
+  tesseract-ocr
   # fuzzing
   clang libclang-rt-14-dev
 )
