@@ -5,7 +5,6 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 #include <memory>
@@ -41,9 +40,9 @@ public:
     int Channels() const override { return CHANNELS; }
     // Frames of silence played because a started source ran dry, over all sources.
     std::int64_t StarvedFrames() const { return m_starvedFrames.load(); }
-    // The longest time SDL's audio thread stayed away between two callbacks since the
-    // last call, not counting time spent inside them: how long the system held it up.
-    std::chrono::microseconds TakeLongestAbsence();
+    // Frames the device has asked for since it opened: against the wall clock, how fast
+    // it really plays (SDL's dummy output falls behind on a busy machine).
+    std::int64_t PlayedFrames() const { return m_playedFrames.load(); }
     void Attach(AudioSource& source) override;
     void Detach(AudioSource& source) override;
 
@@ -56,7 +55,6 @@ private:
     };
 
     static void SDLCALL Callback(void* self, Uint8* bytes, int length);
-    void NoteAbsence();
     void Mix(float* output, int frames);
     bool Fill(Stream& stream, int frames);
     void Play(Stream& stream, float* output, int frames);
@@ -69,9 +67,7 @@ private:
     std::vector<float> m_block;
     std::vector<float> m_mixed;
     std::atomic<std::int64_t> m_starvedFrames{0};
-    // Audio thread only.
-    std::chrono::steady_clock::time_point m_lastCallbackEnd{};
-    std::atomic<std::int64_t> m_longestAbsenceMicros{0};
+    std::atomic<std::int64_t> m_playedFrames{0};
 };
 
 } // namespace Oak

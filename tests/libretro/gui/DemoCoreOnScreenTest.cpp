@@ -216,21 +216,23 @@ TEST_F(DemoCoreSound, TenSecondsPlayWithoutTheQueueOverflowingOrRunningDry)
     EXPECT_NEAR(source->GetPitch(), 48000.0f / DEVICE_RATE, 1e-5f);
     const std::int64_t overflows = speaker->Overflows();
     const std::int64_t starved = device.StarvedFrames();
-    device.TakeLongestAbsence();
     runner->TakeLongestFrameGap();
+    const std::int64_t played = device.PlayedFrames();
+    const auto started = std::chrono::steady_clock::now();
     engine->Run(540);
-    // A loaded machine can hold either thread up for longer than the buffers cover; that
-    // says nothing about the balance between them.
-    auto audioAway = std::chrono::duration_cast<std::chrono::milliseconds>(device.TakeLongestAbsence());
-    auto frameGap = std::chrono::duration_cast<std::chrono::milliseconds>(runner->TakeLongestFrameGap());
-    bool balanced = speaker->Overflows() == overflows && device.StarvedFrames() == starved;
-    if (!balanced && (audioAway > std::chrono::milliseconds(60) || frameGap > std::chrono::milliseconds(50))) {
-        GTEST_SKIP() << "held up by the machine: the audio thread was away " << audioAway.count() << " ms, the longest frame gap "
-                     << frameGap.count() << " ms";
+    // A loaded machine can hold the game's thread up for longer than the buffers cover, or
+    // slow SDL's dummy output below real time (1 % slower fills half the queue in ten
+    // seconds); either says nothing about the balance.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double playedShare = double(device.PlayedFrames() - played) / (seconds * DEVICE_RATE);
+    const auto frameGap = std::chrono::duration_cast<std::chrono::milliseconds>(runner->TakeLongestFrameGap());
+    const bool balanced = speaker->Overflows() == overflows && device.StarvedFrames() == starved;
+    const std::string held = "the output played " + std::to_string(int(playedShare * 100.0 + 0.5)) + " % of real time, frames were at most " +
+                             std::to_string(frameGap.count()) + " ms apart";
+    if (!balanced && (playedShare < 0.99 || frameGap > std::chrono::milliseconds(50))) {
+        GTEST_SKIP() << "held up by the machine: " << held;
     }
-    std::string held = " (audio thread away at most " + std::to_string(audioAway.count()) + " ms, frames at most " +
-                       std::to_string(frameGap.count()) + " ms apart)";
-    EXPECT_EQ(speaker->Overflows(), overflows) << "the queue overflowed" << held;
-    EXPECT_EQ(device.StarvedFrames(), starved) << "the output ran dry" << held;
+    EXPECT_EQ(speaker->Overflows(), overflows) << "the queue overflowed; " << held;
+    EXPECT_EQ(device.StarvedFrames(), starved) << "the output ran dry; " << held;
     EXPECT_LT(speaker->QueuedSamples(), 8192);
 }
