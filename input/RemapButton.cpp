@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
+#include "engine/ui/AnimationPlayer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
 #include "shell/EventManager.h"
@@ -19,6 +20,13 @@ void RemapButton::Awake()
     events.SetSelected(nullptr);
     m_open = true;
     ++s_openOverlays;
+}
+
+void RemapButton::Start()
+{
+    if (auto* opening = GetGameObject().GetComponentInChildren<Oak::AnimationPlayer>()) {
+        opening->Play("Open");
+    }
 }
 
 void RemapButton::SetState(State newState)

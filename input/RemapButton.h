@@ -39,6 +39,8 @@ public:
 
 protected:
     void Awake() override;
+    // The overlay appears: its panel's opening animation, which runs while no key is taken.
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 

@@ -59,6 +59,6 @@ void SettingsRemapButton::ResetBind(std::int32_t)
 void SettingsRemapButton::UpdateButtonName()
 {
     if (Oak::Text* text = m_textField.Get()) {
-        text->SetText(m_keybind == 0 ? "None" : Oak::KeyCodes::Name(m_keybind));
+        text->SetText(Oak::KeyCodes::Label(m_keybind));
     }
 }

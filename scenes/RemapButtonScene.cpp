@@ -1,7 +1,6 @@
 #include "scenes/RemapButtonScene.h"
 
 #include "engine/Text.h"
-#include "engine/ui/AnimationPlayer.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/UiBuilder.h"
 
@@ -24,7 +23,7 @@ void RemapButtonScene::Build(Oak::Scene& scene)
     const Oak::Theme& theme = Oak::Theme::Current();
     Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "Canvas");
     Oak::GameObject& shade = Oak::UiBuilder::CreateShade(canvas, "Shade");
-    Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(shade, "Panel", {620.0f, 200.0f});
+    Oak::GameObject& panel = Oak::UiBuilder::CreateDialogPanel(shade, "Panel", {620.0f, 200.0f});
     Oak::Text& prompt = Oak::UiBuilder::CreateText(panel, "Prompt", std::string("Press a key or button for ") + ChannelLabel(RemapButton::CURRENT_REMAP_CHANNEL),
                                                    theme.headingSize, {580.0f, 60.0f}, true);
     prompt.Style().alignment = Oak::TextAlignment::Center;
@@ -33,8 +32,5 @@ void RemapButtonScene::Build(Oak::Scene& scene)
     hint.Style().alignment = Oak::TextAlignment::Center;
     hint.Style().color = theme.textDim;
     hint.GetRectTransform().anchoredPosition = {0.0f, -40.0f};
-    if (auto* opening = panel.GetComponent<Oak::AnimationPlayer>()) {
-        opening->Play("Open");
-    }
     canvas.AddComponent<RemapButton>();
 }

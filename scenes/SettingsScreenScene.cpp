@@ -280,7 +280,7 @@ void SettingsScreenScene::Build(Oak::Scene& scene)
     const Oak::Theme& theme = Oak::Theme::Current();
     Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "Canvas");
     Oak::GameObject& shade = Oak::UiBuilder::CreateShade(canvas, "Shade");
-    Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(shade, "Panel", {PANEL_WIDTH, PANEL_HEIGHT});
+    Oak::GameObject& panel = Oak::UiBuilder::CreateDialogPanel(shade, "Panel", {PANEL_WIDTH, PANEL_HEIGHT});
 
     Oak::Text& title = Oak::UiBuilder::CreateText(panel, "Title", "", theme.titleSize, {}, true);
     Place(title.GetGameObject(), PADDING, PADDING, PANEL_WIDTH - 2 * PADDING, TITLE_HEIGHT);

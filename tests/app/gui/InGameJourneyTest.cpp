@@ -21,12 +21,16 @@ constexpr int FIRST_CARD_X = 389, FIRST_CARD_Y = 282;
 constexpr int SHADER_VALUE_X = 520, SHADER_VALUE_Y = 220;
 constexpr int MUTE_BOX_X = 178, MUTE_BOX_Y = 340;
 constexpr int KEY_A_X = 520, KEY_A_Y = 220;
+// The controls page's empty middle, over the in-game menu's last button; the capture
+// prompt's line of text.
+constexpr int MENU_UNDER_PAGE_X = 480, MENU_UNDER_PAGE_Y = 440, MENU_UNDER_PAGE_WIDTH = 340, MENU_UNDER_PAGE_HEIGHT = 100;
+constexpr int PROMPT_X = 340, PROMPT_Y = 300, PROMPT_WIDTH = 600, PROMPT_HEIGHT = 60;
 // Inside the touch stick's part of the screen; the first player's square at the start, and
 // the rows it walks along.
 constexpr int STICK_X = 300, STICK_Y = 400;
 constexpr int PLAYER_X = 170, PLAYER_Y = 96;
 constexpr int PLAYER_BAND_TOP = 80, PLAYER_BAND_BOTTOM = 112;
-constexpr std::uint32_t ACCENT = 0xFFA62B;
+constexpr std::uint32_t ACCENT = 0xFFA62B, TEXT = 0xF2F4F8;
 // The main menu: the "All filters" button, the filter page's first switch (versus
 // fighters) and its close button; the art of the fourth card and of the fifth (the first
 // of the second row).
@@ -64,13 +68,13 @@ int Changed(const ScreenJourney::Picture& a, const ScreenJourney::Picture& b, in
     return changed;
 }
 
-// Pixels of the theme's accent (anti-aliased edges aside) in a region.
-int AccentPixels(const ScreenJourney::Picture& picture, int x0, int y0, int width, int height)
+// Pixels of one colour (anti-aliased edges aside) in a region.
+int PixelsOf(const ScreenJourney::Picture& picture, std::uint32_t colour, int x0, int y0, int width, int height)
 {
     int count = 0;
     for (int y = y0; y < y0 + height; ++y) {
         for (int x = x0; x < x0 + width; ++x) {
-            count += Near(picture.At(x, y), ACCENT, 40) ? 1 : 0;
+            count += Near(picture.At(x, y), colour, 40) ? 1 : 0;
         }
     }
     return count;
@@ -139,7 +143,7 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     journey.Key("Return");
     Wait(600);
     ScreenJourney::Picture settings = journey.Screenshot("ig-3-settings");
-    EXPECT_LT(AccentPixels(settings, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 10) << "not muted yet";
+    EXPECT_LT(PixelsOf(settings, ACCENT, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 10) << "not muted yet";
     // Down to the shader, a step right (to CRT), down twice to the mute switch, switch it.
     for (const char* key : {"Down", "Right", "Down", "Down", "Return"}) {
         journey.HoldKey(key, std::chrono::milliseconds(120));
@@ -147,7 +151,7 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     Wait(300);
     ScreenJourney::Picture changed = journey.Screenshot("ig-4-settings-changed");
     EXPECT_GT(Changed(settings, changed, SHADER_VALUE_X, SHADER_VALUE_Y - 16, 100, 32), 20) << "the shader's label";
-    EXPECT_GT(AccentPixels(changed, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 30) << "the mute switch's check mark";
+    EXPECT_GT(PixelsOf(changed, ACCENT, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 30) << "the mute switch's check mark";
 
     // The menu key closes the settings (back to the in-game menu), and again the menu.
     journey.Key("Escape");
@@ -164,7 +168,15 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     journey.Key("Return");
     Wait(600);
     ScreenJourney::Picture controls = journey.Screenshot("ig-6-controls");
+    // The paused menu lies under the page's empty middle: nothing of it shows through.
+    EXPECT_EQ(controls.Colours(MENU_UNDER_PAGE_X, MENU_UNDER_PAGE_Y, MENU_UNDER_PAGE_WIDTH, MENU_UNDER_PAGE_HEIGHT), 1u);
     journey.Key("Down");
+    journey.Key("Return");
+    Wait(500);
+    // The prompt shows (the screenshot's own key is taken for the binding, then replaced).
+    ScreenJourney::Picture capture = journey.Screenshot("ig-6b-capture");
+    EXPECT_GT(PixelsOf(capture, TEXT, PROMPT_X, PROMPT_Y, PROMPT_WIDTH, PROMPT_HEIGHT), 400) << "the prompt's text";
+    Wait(300);
     journey.Key("Return");
     Wait(500);
     journey.Key("z");
