@@ -1,7 +1,9 @@
 #include "tests/app/gui/ScreenJourney.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +12,8 @@
 
 using KestrelTest::Near;
 using KestrelTest::ScreenJourney;
+using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -54,6 +58,13 @@ double Brightness(const ScreenJourney::Picture& picture, int x0, int y0, int wid
         }
     }
     return sum / (3.0 * width * height);
+}
+
+// The words on a kept screenshot, as tesseract reads them.
+std::string ReadText(const std::string& shot)
+{
+    std::filesystem::path file = Artifacts() / (shot + ".png");
+    return KestrelTest::RunProgram("/usr/bin/tesseract", {file.string(), "stdout"}, std::chrono::seconds(30)).out;
 }
 
 // How many pixels of a region differ between two pictures.
@@ -170,6 +181,11 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     ScreenJourney::Picture controls = journey.Screenshot("ig-6-controls");
     // The paused menu lies under the page's empty middle: nothing of it shows through.
     EXPECT_EQ(controls.Colours(MENU_UNDER_PAGE_X, MENU_UNDER_PAGE_Y, MENU_UNDER_PAGE_WIDTH, MENU_UNDER_PAGE_HEIGHT), 1u);
+    // Pad buttons by their place, with the key standing in for them.
+    std::string words = ReadText("ig-6-controls");
+    EXPECT_THAT(words, HasSubstr("Pad bottom / Z"));
+    EXPECT_THAT(words, HasSubstr("Pad Start / Enter"));
+    EXPECT_THAT(words, Not(HasSubstr("Joystick")));
     journey.Key("Down");
     journey.Key("Return");
     Wait(500);
