@@ -36,6 +36,8 @@ public:
     State GetState() const { return m_state; }
     // Seconds of waiting left, for the countdown shown.
     float SecondsLeft() const;
+    // Scene data: a bar, left-anchored, that shrinks to nothing as the countdown runs out.
+    void SetCountdownBar(Oak::GameObject* bar);
 
 protected:
     void Awake() override;
@@ -47,6 +49,7 @@ protected:
 private:
     void Wait();
     void Close();
+    void ShowCountdown();
 
     static inline int s_openOverlays = 0;
 
@@ -56,5 +59,7 @@ private:
     float m_timeInState = 0.0f;
     std::span<const Oak::KeyCode> m_keyArray;
     Oak::Ref<Oak::GameObject> m_previousSelection;
+    Oak::Ref<Oak::GameObject> m_countdownBar;
+    float m_countdownBarWidth = 0.0f;
     bool m_open = false;
 };

@@ -6,12 +6,7 @@
 #include "input/RemapButton.h"
 #include "shell/EventManager.h"
 
-#include <string>
-
-namespace {
-
-// A pad button with the key that stands in for it, for a player without a pad.
-std::string BindingLabel(std::int32_t keyCode)
+std::string SettingsRemapButton::BindingLabel(std::int32_t keyCode)
 {
     std::string label = Oak::KeyCodes::Label(keyCode);
     int padButton = keyCode - static_cast<int>(Oak::KeyCode::JoystickButton0);
@@ -21,8 +16,6 @@ std::string BindingLabel(std::int32_t keyCode)
     Oak::KeyCode standIn = Oak::Engine::Current().GetBackend().StandInKey(padButton);
     return standIn == Oak::KeyCode::None ? label : label + " / " + Oak::KeyCodes::Label(static_cast<int>(standIn));
 }
-
-} // namespace
 
 void SettingsRemapButton::Start()
 {

@@ -65,9 +65,14 @@ TEST_F(RemapControls, AKeyIsTakenOnlyAfterTheOverlayHasAppearedAndBeforeTheCount
     EXPECT_EQ(early.GetState(), RemapButton::State::AnimIn);
     ASSERT_TRUE(host.RunUntil([&] { return early.GetState() == RemapButton::State::Waiting; }, 30));
     host.RunFrames(1);
-    Oak::GameObject& prompt = *host.Scenes().GetSceneByName(OVERLAY)->GetRoot(0).Find("Prompt");
-    EXPECT_FLOAT_EQ(Oak::CanvasGroup::AlphaAt(prompt), 1.0f) << "the prompt has faded in by the time it waits";
-    RunSeconds(2.0);
+    Oak::GameObject& overlay = host.Scenes().GetSceneByName(OVERLAY)->GetRoot(0);
+    EXPECT_FLOAT_EQ(Oak::CanvasGroup::AlphaAt(*overlay.Find("Prompt")), 1.0f) << "the prompt has faded in by the time it waits";
+    EXPECT_EQ(overlay.Find("Hint")->GetComponent<Oak::Text>()->GetText(), "Or wait to keep Pad right");
+    // The countdown's bar runs out with the time left to press.
+    const float fullBar = overlay.Find("CountdownTrack")->GetRectTransform().sizeDelta.x;
+    RunSeconds(1.0);
+    EXPECT_NEAR(overlay.Find("Countdown")->GetRectTransform().sizeDelta.x, fullBar / 2, fullBar / 20) << "halfway after a second";
+    RunSeconds(1.0);
     host.RunFrames(2);
     EXPECT_FALSE(host.Scenes().IsLoaded(OVERLAY)) << "gone by 2.0 s of waiting";
     ASSERT_FALSE(results.Values().empty());

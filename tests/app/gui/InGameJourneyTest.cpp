@@ -26,9 +26,10 @@ constexpr int SHADER_VALUE_X = 520, SHADER_VALUE_Y = 220;
 constexpr int MUTE_BOX_X = 178, MUTE_BOX_Y = 340;
 constexpr int KEY_A_X = 520, KEY_A_Y = 220;
 // The controls page's empty middle, over the in-game menu's last button; the capture
-// prompt's line of text.
+// prompt's line of text and its countdown bar.
 constexpr int MENU_UNDER_PAGE_X = 480, MENU_UNDER_PAGE_Y = 440, MENU_UNDER_PAGE_WIDTH = 340, MENU_UNDER_PAGE_HEIGHT = 100;
 constexpr int PROMPT_X = 340, PROMPT_Y = 300, PROMPT_WIDTH = 600, PROMPT_HEIGHT = 60;
+constexpr int COUNTDOWN_X = 370, COUNTDOWN_Y = 427, COUNTDOWN_WIDTH = 540;
 // Inside the touch stick's part of the screen; the first player's square at the start, and
 // the rows it walks along.
 constexpr int STICK_X = 300, STICK_Y = 400;
@@ -192,6 +193,7 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     // The prompt shows (the screenshot's own key is taken for the binding, then replaced).
     ScreenJourney::Picture capture = journey.Screenshot("ig-6b-capture");
     EXPECT_GT(PixelsOf(capture, TEXT, PROMPT_X, PROMPT_Y, PROMPT_WIDTH, PROMPT_HEIGHT), 400) << "the prompt's text";
+    EXPECT_GT(PixelsOf(capture, ACCENT, COUNTDOWN_X, COUNTDOWN_Y, COUNTDOWN_WIDTH, 6), 200) << "the countdown's bar";
     Wait(300);
     journey.Key("Return");
     Wait(500);
