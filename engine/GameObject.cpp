@@ -24,6 +24,13 @@ void GameObject::SetActive(bool active)
     }
     bool wasActive = IsActiveInHierarchy();
     m_activeSelf = active;
+    if (m_parent) {
+        if (active) {
+            JoinActiveSiblings();
+        } else {
+            LeaveActiveSiblings();
+        }
+    }
     if (IsActiveInHierarchy() != wasActive) {
         PropagateActivation(!wasActive);
     }
@@ -45,8 +52,13 @@ void GameObject::SetParent(GameObject* parent)
     m_parent = parent;
     if (parent) {
         SetSceneOfTree(*parent->m_scene);
+        m_siblingIndex = parent->m_children.size();
         parent->m_children.push_back(std::move(self));
+        if (m_activeSelf) {
+            JoinActiveSiblings();
+        }
     } else {
+        m_siblingIndex = m_scene->m_roots.size();
         m_scene->m_roots.push_back(std::move(self));
     }
     if (IsActiveInHierarchy() != wasActive) {
@@ -58,8 +70,11 @@ GameObject& GameObject::CreateChild(std::string name)
 {
     auto child = std::make_unique<GameObject>(std::move(name), *m_scene);
     child->m_parent = this;
+    child->m_siblingIndex = m_children.size();
     GameObject& created = *child;
     m_children.push_back(std::move(child));
+    m_activeChildren.push_back(&created);
+    ++m_activeVersion;
     return created;
 }
 
@@ -94,13 +109,50 @@ void GameObject::DetachComponent(Component& component)
 std::unique_ptr<GameObject> GameObject::TakeFromOwner()
 {
     auto& siblings = m_parent ? m_parent->m_children : m_scene->m_roots;
-    auto place = std::find_if(siblings.begin(), siblings.end(), [this](const auto& owned) { return owned.get() == this; });
-    if (place == siblings.end()) {
+    if (m_siblingIndex >= siblings.size() || siblings[m_siblingIndex].get() != this) {
         return nullptr;
     }
-    std::unique_ptr<GameObject> self = std::move(*place);
-    siblings.erase(place);
+    if (m_parent && m_activeSelf) {
+        LeaveActiveSiblings();
+    }
+    std::unique_ptr<GameObject> self = std::move(siblings[m_siblingIndex]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(m_siblingIndex));
+    for (std::size_t i = m_siblingIndex; i < siblings.size(); ++i) {
+        siblings[i]->m_siblingIndex = i;
+    }
+    if (m_parent) {
+        ++m_parent->m_activeVersion;
+    }
     return self;
+}
+
+void GameObject::JoinActiveSiblings()
+{
+    std::vector<GameObject*>& active = m_parent->m_activeChildren;
+    active.insert(active.begin() + static_cast<std::ptrdiff_t>(m_parent->ActivePlaceAfter(m_siblingIndex)), this);
+    ++m_parent->m_activeVersion;
+}
+
+void GameObject::LeaveActiveSiblings()
+{
+    std::erase(m_parent->m_activeChildren, this);
+    ++m_parent->m_activeVersion;
+}
+
+std::size_t GameObject::ResumePlace(const GameObject* visited, std::size_t place) const
+{
+    auto found = std::find(m_activeChildren.begin(), m_activeChildren.end(), visited);
+    if (found != m_activeChildren.end()) {
+        return static_cast<std::size_t>(found - m_activeChildren.begin()) + 1;
+    }
+    return place == 0 ? 0 : ActivePlaceAfter(place - 1);
+}
+
+std::size_t GameObject::ActivePlaceAfter(std::size_t siblingIndex) const
+{
+    auto place = std::upper_bound(m_activeChildren.begin(), m_activeChildren.end(), siblingIndex,
+                                  [](std::size_t index, const GameObject* child) { return index < child->m_siblingIndex; });
+    return static_cast<std::size_t>(place - m_activeChildren.begin());
 }
 
 void GameObject::SetSceneOfTree(Scene& scene)

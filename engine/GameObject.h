@@ -3,6 +3,7 @@
 #include "engine/Component.h"
 #include "engine/RectTransform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,26 @@ public:
     GameObject& GetChild(std::size_t index) const { return *m_children.at(index); }
     // This object or the first descendant, depth first, with that name.
     GameObject* Find(std::string_view name);
+
+    // The children switched on, in sibling order: a long list keeps most of its cells
+    // switched off, and the per-frame walks should not pay for them.
+    std::size_t ActiveChildCount() const { return m_activeChildren.size(); }
+    GameObject& GetActiveChild(std::size_t index) const { return *m_activeChildren.at(index); }
+    // Calls `visit` with each child switched on, in sibling order. Children switched on
+    // or off, added or moved by a visit count from the next sibling on, as they would
+    // over a plain pass through every child checking each one as it comes.
+    template <class Visit>
+    void ForEachActiveChild(Visit&& visit)
+    {
+        for (std::size_t i = 0; i < m_activeChildren.size();) {
+            GameObject* child = m_activeChildren[i];
+            const std::uint64_t version = m_activeVersion;
+            const std::size_t place = child->m_siblingIndex;
+            visit(*child);
+            // The child is not read again: the visit may have destroyed it.
+            i = version == m_activeVersion ? i + 1 : ResumePlace(child, place);
+        }
+    }
 
     RectTransform& GetRectTransform() { return m_rectTransform; }
 
@@ -135,6 +156,14 @@ private:
     void SetSceneOfTree(Scene& scene);
     // Runs the activation calls over this subtree after its active-in-hierarchy state changed.
     void PropagateActivation(bool active);
+    // Keeps the parent's list of active children in step with this object's flag.
+    void JoinActiveSiblings();
+    void LeaveActiveSiblings();
+    // The first place in the active children whose sibling index is past `siblingIndex`.
+    std::size_t ActivePlaceAfter(std::size_t siblingIndex) const;
+    // Where a walk goes on after visiting `visited`, which stood at `place` before: just
+    // after it if it is still an active child, else at whatever took its place.
+    std::size_t ResumePlace(const GameObject* visited, std::size_t place) const;
 
     std::string m_name;
     Scene* m_scene;
@@ -144,6 +173,13 @@ private:
     bool m_destroyed = false;
     RectTransform m_rectTransform;
     std::vector<std::unique_ptr<GameObject>> m_children;
+    // Derived from m_children and their flags; kept in sibling order.
+    std::vector<GameObject*> m_activeChildren;
+    // Changes whenever m_activeChildren or the sibling indices do, so a walk over them
+    // notices what its visits changed.
+    std::uint64_t m_activeVersion = 0;
+    // Where this object stands in its owner's children (or its scene's roots).
+    std::size_t m_siblingIndex = 0;
     std::vector<std::unique_ptr<Component>> m_components;
     std::shared_ptr<const void> m_lifeToken = std::make_shared<char>();
 };

@@ -99,13 +99,8 @@ void LayoutWalk::Visit(const LayoutNode& parent, GameObject& object, LayoutVisit
     }
     LayoutNode node = ChildNode(parent, object);
     if (visitor.Enter(node)) {
-        // Checked here, not in the call: long lists hold many switched-off children.
-        for (std::size_t child = 0; child < object.ChildCount(); ++child) {
-            GameObject& next = object.GetChild(child);
-            if (next.IsActiveSelf()) {
-                Visit(node, next, visitor);
-            }
-        }
+        // Only the active children: long lists hold many switched-off cells.
+        object.ForEachActiveChild([&node, &visitor](GameObject& child) { Visit(node, child, visitor); });
     }
     visitor.Leave(node);
 }

@@ -5,6 +5,7 @@ namespace Oak {
 GameObject& Scene::CreateGameObject(std::string name)
 {
     auto object = std::make_unique<GameObject>(std::move(name), *this);
+    object->m_siblingIndex = m_roots.size();
     GameObject& created = *object;
     m_roots.push_back(std::move(object));
     return created;

@@ -255,6 +255,7 @@ void Core::LoadPrepared(std::vector<std::uint8_t> data, const std::string& path)
     }
     HandleAVInfo(info, false);
     gameLoaded = true;
+    m_stateSize = 0;
     // As front ends do: some cores read no input from a port until a joypad is plugged in.
     for (std::uint32_t port = 0; port < JOYPAD_PORTS; ++port) {
         SetDevice(port, DeviceType::Joypad);
@@ -297,8 +298,13 @@ std::int32_t Core::GetSerializationSize()
     if (!gameLoaded) {
         return 0;
     }
-    std::size_t size = CALL_CORE(retro_serialize_size);
-    return static_cast<std::int32_t>(std::min<std::size_t>(size, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::min<std::size_t>(StateSize(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::size_t Core::StateSize()
+{
+    m_stateSize = CALL_CORE(retro_serialize_size);
+    return m_stateSize;
 }
 
 bool Core::Serialize(std::span<std::uint8_t> buffer)
@@ -306,7 +312,7 @@ bool Core::Serialize(std::span<std::uint8_t> buffer)
     if (!gameLoaded) {
         return false;
     }
-    const std::size_t size = CALL_CORE(retro_serialize_size);
+    const std::size_t size = StateSize();
     if (buffer.size() < size || !CALL_CORE(retro_serialize, static_cast<void*>(buffer.data()), buffer.size())) {
         return false;
     }
@@ -317,9 +323,22 @@ bool Core::Serialize(std::span<std::uint8_t> buffer)
     return true;
 }
 
+bool Core::SerializeOver(std::span<std::uint8_t> buffer)
+{
+    if (!gameLoaded) {
+        return false;
+    }
+    return buffer.size() >= KnownStateSize() && CALL_CORE(retro_serialize, static_cast<void*>(buffer.data()), buffer.size());
+}
+
+std::size_t Core::KnownStateSize()
+{
+    return m_stateSize > 0 ? m_stateSize : StateSize();
+}
+
 bool Core::Unserialize(std::span<const std::uint8_t> buffer)
 {
-    if (!gameLoaded || buffer.size() < CALL_CORE(retro_serialize_size)) {
+    if (!gameLoaded || buffer.size() < KnownStateSize()) {
         return false;
     }
     return CALL_CORE(retro_unserialize, static_cast<const void*>(buffer.data()), buffer.size());

@@ -62,6 +62,11 @@ public:
     // False without a game or for a buffer shorter than the state; the core's answer
     // otherwise. The bytes past the state are zeroed: equal states fill equal buffers.
     bool Serialize(std::span<std::uint8_t> buffer);
+    // As Serialize, for a state that is only ever loaded again, never compared: the core
+    // is not asked for its size (nestopia makes a whole save to answer), the buffer is
+    // held against the size it gave last, and the bytes past the state stay as they were.
+    bool SerializeOver(std::span<std::uint8_t> buffer);
+    // False without a game or for a buffer shorter than the size the core gave last.
     bool Unserialize(std::span<const std::uint8_t> buffer);
     void ConfigureOutputCallbacks(bool renderEnabled, bool audioEnabled);
     void HandleAVInfo(const retro_system_av_info& info, bool reinitialize);
@@ -131,9 +136,16 @@ private:
     void SetVariables(const retro_variable* declarations);
     bool GetVariable(retro_variable* variable);
 
+    // Asks the core; the other one asks only when no answer is known.
+    std::size_t StateSize();
+    std::size_t KnownStateSize();
+
     LibretroDirs m_directories;
     bool initialized = false;
     bool gameLoaded = false;
+    // The state size the core gave last for its loaded game, 0 until asked. A core may
+    // not give a larger one later while the game stays loaded.
+    std::size_t m_stateSize = 0;
     std::map<std::string, std::string> inputDescriptors;
     bool m_renderEnabled = true;
     bool m_audioEnabled = true;

@@ -395,7 +395,10 @@ void EmulatorCore::SaveState(std::int32_t step)
 {
     Kestrel::RollbackFrameData& frame = m_rollbackBuffer->GetFrame();
     frame.m_step = step;
-    if (m_core->Serialize(frame.m_data)) {
+    // Only the states whose hashes are taken need equal bytes for equal games; the
+    // others are only loaded again, and saved without the cost of that.
+    bool hashed = step % SyncCheck::HASH_INTERVAL_STEPS == 0 || step % ReplayWriter::STEPS_PER_RECORD == 0;
+    if (hashed ? m_core->Serialize(frame.m_data) : m_core->SerializeOver(frame.m_data)) {
         KeepRecordedHash(step, frame.m_data);
         m_rollbackBuffer->PushFrame(frame);
         return;

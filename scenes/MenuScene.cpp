@@ -31,6 +31,9 @@ constexpr float SIDE_X = 16.0f;
 constexpr float GRID_X = SIDE_X + SIDE_WIDTH + 16.0f;
 constexpr float PICTURE_HEIGHT = 132.0f;
 constexpr float CARD_INNER = 10.0f;
+constexpr float PLAYER_ICON = 18.0f;
+// The player count is a single digit (rooms hold at most four).
+constexpr float PLAYER_DIGIT_WIDTH = 16.0f;
 
 Oak::Text& CardText(Oak::GameObject& card, const char* name, float y, float height, int size, bool bold, Oak::Color color,
                     Oak::TextAlignment alignment = Oak::TextAlignment::Left, float x = CARD_INNER,
@@ -42,6 +45,18 @@ Oak::Text& CardText(Oak::GameObject& card, const char* name, float y, float heig
     text.SetOverflow(Oak::TextOverflow::Ellipsis);
     PlaceTopLeft(text.GetGameObject(), x, y, width, height);
     return text;
+}
+
+// The player glyph, PLAYER_ICON square, `x` from the card's left on a line at `y`.
+Oak::Image& PlayerIcon(Oak::GameObject& card, float x, float y, float lineHeight, Oak::Color color)
+{
+    Oak::GameObject& icon = card.CreateChild("PlayersIcon");
+    PlaceTopLeft(icon, x, y + (lineHeight - PLAYER_ICON) / 2.0f, PLAYER_ICON, PLAYER_ICON);
+    auto& image = icon.AddComponent<Oak::Image>();
+    image.SetColor(color);
+    image.SetRaycastTarget(false);
+    icon.SetActive(false);
+    return image;
 }
 
 // The card's face: its picture area, drawn or artwork, then the lines of text.
@@ -78,7 +93,10 @@ MenuGameEntry& MakeCard(Oak::GameObject& grid, bool room)
     y += 32.0f;
     float half = (MenuScene::CARD_WIDTH - 2 * CARD_INNER) / 2.0f;
     if (room) {
-        parts.playerCount = &CardText(card, "Players", y, 26.0f, theme.smallSize, true, theme.accent);
+        parts.playerIcon = &PlayerIcon(card, CARD_INNER, y, 26.0f, theme.accent);
+        const float countX = CARD_INNER + PLAYER_ICON + 6.0f;
+        parts.playerCount = &CardText(card, "Players", y, 26.0f, theme.smallSize, true, theme.accent, Oak::TextAlignment::Left, countX,
+                                      MenuScene::CARD_WIDTH - CARD_INNER - countX);
         y += 28.0f;
         parts.romFileName = &CardText(card, "RomSet", y, 24.0f, theme.smallSize - 2, false, theme.textDim);
         Oak::GameObject& missing = card.CreateChild("Missing");
@@ -97,10 +115,14 @@ MenuGameEntry& MakeCard(Oak::GameObject& grid, bool room)
         parts.yearName = &CardText(card, "Year", y, 24.0f, theme.smallSize, false, theme.textDim, Oak::TextAlignment::Right,
                                    CARD_INNER + half + 30.0f, half - 30.0f);
         y += 28.0f;
+        // The genre, and at the right edge the player glyph and count.
+        const float countX = MenuScene::CARD_WIDTH - CARD_INNER - PLAYER_DIGIT_WIDTH;
+        const float iconX = countX - 4.0f - PLAYER_ICON;
         parts.genreName = &CardText(card, "Genre", y, 24.0f, theme.smallSize, true, theme.accent, Oak::TextAlignment::Left, CARD_INNER,
-                                    half + 26.0f);
-        parts.playerCount = &CardText(card, "Players", y, 24.0f, theme.smallSize, false, theme.text, Oak::TextAlignment::Right,
-                                      CARD_INNER + half + 26.0f, half - 26.0f);
+                                    iconX - 8.0f - CARD_INNER);
+        parts.playerIcon = &PlayerIcon(card, iconX, y, 24.0f, theme.text);
+        parts.playerCount = &CardText(card, "Players", y, 24.0f, theme.smallSize, true, theme.text, Oak::TextAlignment::Right, countX,
+                                      PLAYER_DIGIT_WIDTH);
         y += 28.0f;
         parts.romFileName = &CardText(card, "RomSet", y, 22.0f, theme.smallSize - 3, false, theme.textDim);
     }
@@ -157,9 +179,10 @@ void MenuScene::Build(Oak::Scene& scene)
     float controlHeight = static_cast<float>(theme.controlHeight);
     Oak::GameObject& canvas = Oak::UiBuilder::CreateScreenCanvas(scene, "Canvas");
 
-    // The grid first, so that the bars stay on top of cards scrolled under them.
+    // The grid first, so that the bars stay on top of cards scrolled under them. It takes
+    // what the side column leaves of the screen, so a wider screen shows more columns.
     Oak::ScrollRect& scroll = Oak::UiBuilder::CreateScrollView(canvas, "Games", {1280.0f - GRID_X - 8.0f, 720.0f - TOP_BAR_HEIGHT - 16.0f});
-    PlaceTopLeft(scroll.GetGameObject(), GRID_X, TOP_BAR_HEIGHT + 8.0f, 1280.0f - GRID_X - 8.0f, 720.0f - TOP_BAR_HEIGHT - 16.0f);
+    ScreenLayout::PlaceStretched(scroll.GetGameObject(), GRID_X, TOP_BAR_HEIGHT + 8.0f, 8.0f, 8.0f);
     Oak::GameObject& grid = *scroll.GetContent();
     auto& layout = grid.AddComponent<CustomGrid>();
     layout.CellSize = Oak::Vector2{CARD_WIDTH, CARD_HEIGHT};
@@ -175,18 +198,18 @@ void MenuScene::Build(Oak::Scene& scene)
     PlaceTopLeft(logo.GetGameObject(), 24.0f, 0.0f, 220.0f, TOP_BAR_HEIGHT);
     Oak::Text& supported = Oak::UiBuilder::CreateText(topBar, "SupportedRoms", "", theme.smallSize, {}, true);
     supported.Style().alignment = Oak::TextAlignment::Center;
-    PlaceTopLeft(supported.GetGameObject(), 340.0f, 0.0f, 600.0f, TOP_BAR_HEIGHT);
+    ScreenLayout::PlaceTopCentre(supported.GetGameObject(), 0.0f, 600.0f, TOP_BAR_HEIGHT);
     Oak::Text& ping = Oak::UiBuilder::CreateText(topBar, "Ping", "", theme.smallSize, {}, false);
     ping.Style().alignment = Oak::TextAlignment::Right;
     ping.Style().color = theme.textDim;
-    PlaceTopLeft(ping.GetGameObject(), 960.0f, 0.0f, 180.0f, TOP_BAR_HEIGHT);
+    ScreenLayout::PlaceTopRight(ping.GetGameObject(), 140.0f, 0.0f, 180.0f, TOP_BAR_HEIGHT);
     Oak::Text& clock = Oak::UiBuilder::CreateText(topBar, "Clock", "", theme.bodySize, {}, true);
     clock.Style().alignment = Oak::TextAlignment::Right;
-    PlaceTopLeft(clock.GetGameObject(), 1150.0f, 0.0f, 106.0f, TOP_BAR_HEIGHT);
+    ScreenLayout::PlaceTopRight(clock.GetGameObject(), 24.0f, 0.0f, 106.0f, TOP_BAR_HEIGHT);
     topBar.AddComponent<TopUIBar>().SetTexts(&supported, &ping, &clock);
 
     Oak::GameObject& side = Oak::UiBuilder::CreatePanel(canvas, "Side", {});
-    PlaceTopLeft(side, SIDE_X, TOP_BAR_HEIGHT + 8.0f, SIDE_WIDTH, 720.0f - TOP_BAR_HEIGHT - 16.0f);
+    ScreenLayout::PlaceColumn(side, SIDE_X, SIDE_WIDTH, TOP_BAR_HEIGHT + 8.0f, 8.0f);
     Oak::Button* startButton = nullptr;
     Oak::Button* joinButton = nullptr;
     Oak::Button* filtersButton = nullptr;
@@ -202,7 +225,8 @@ void MenuScene::Build(Oak::Scene& scene)
     SideButton(side, "Settings", "Settings", 372.0f + controlHeight + 8.0f, settingsButton);
     Oak::Text& version = Oak::UiBuilder::CreateText(side, "Version", "", theme.smallSize, {}, false);
     version.Style().color = theme.textDim;
-    PlaceTopLeft(version.GetGameObject(), 12.0f, 720.0f - TOP_BAR_HEIGHT - 16.0f - 40.0f, SIDE_WIDTH - 24.0f, 26.0f);
+    // At the foot of the column, clear of the last button on a screen as wide as 21:9.
+    ScreenLayout::PlaceBottomLeft(version.GetGameObject(), 12.0f, 8.0f, SIDE_WIDTH - 24.0f, 26.0f);
     version.GetGameObject().AddComponent<VersionNumber>();
 
     auto& list = canvas.AddComponent<MenuGameEntryList>();

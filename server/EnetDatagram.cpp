@@ -26,7 +26,19 @@ struct Carried {
     std::size_t packet = 0;
 };
 
-Carried CarriedBy(std::uint8_t command, std::span<const std::uint8_t> datagram, std::size_t offset)
+// As ENet judges a reliable fragment by the sequence number its packet starts at.
+bool OutsideReliableWindow(std::uint16_t start, std::uint16_t delivered)
+{
+    unsigned startWindow = start / ENET_PEER_RELIABLE_WINDOW_SIZE;
+    unsigned currentWindow = delivered / ENET_PEER_RELIABLE_WINDOW_SIZE;
+    if (start < delivered) {
+        startWindow += ENET_PEER_RELIABLE_WINDOWS;
+    }
+    return startWindow < currentWindow || startWindow >= currentWindow + ENET_PEER_FREE_RELIABLE_WINDOWS - 1;
+}
+
+Carried CarriedBy(std::uint8_t command, std::span<const std::uint8_t> datagram, std::size_t offset,
+                  std::span<const std::uint16_t> delivered)
 {
     auto length = [&](std::size_t field) { return std::size_t(BigEndian(datagram, offset + field, 2)); };
     switch (command) {
@@ -42,7 +54,14 @@ Carried CarriedBy(std::uint8_t command, std::span<const std::uint8_t> datagram, 
         std::size_t data = length(offsetof(ENetProtocolSendUnsequenced, dataLength));
         return {data, data};
     }
-    case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+    case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT: {
+        std::size_t channel = datagram[offset + offsetof(ENetProtocolCommandHeader, channelID)];
+        auto start = std::uint16_t(length(offsetof(ENetProtocolSendFragment, startSequenceNumber)));
+        if (channel < delivered.size() && OutsideReliableWindow(start, delivered[channel])) {
+            return {length(offsetof(ENetProtocolSendFragment, dataLength)), 0};
+        }
+        [[fallthrough]];
+    }
     case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
         return {length(offsetof(ENetProtocolSendFragment, dataLength)),
             BigEndian(datagram, offset + offsetof(ENetProtocolSendFragment, totalLength), 4)};
@@ -53,7 +72,7 @@ Carried CarriedBy(std::uint8_t command, std::span<const std::uint8_t> datagram, 
 
 } // namespace
 
-std::optional<EnetDatagram> EnetDatagram::Read(std::span<const std::uint8_t> datagram)
+std::optional<EnetDatagram> EnetDatagram::Read(std::span<const std::uint8_t> datagram, std::span<const std::uint16_t> delivered)
 {
     constexpr std::size_t SHORT_HEADER = offsetof(ENetProtocolHeader, sentTime);
     if (datagram.size() < SHORT_HEADER) {
@@ -75,7 +94,7 @@ std::optional<EnetDatagram> EnetDatagram::Read(std::span<const std::uint8_t> dat
         if (size == 0 || offset + size > datagram.size()) {
             break;
         }
-        Carried carried = CarriedBy(command, datagram, offset);
+        Carried carried = CarriedBy(command, datagram, offset, delivered);
         if (offset + size + carried.data > datagram.size()) {
             break;
         }

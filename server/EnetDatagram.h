@@ -17,8 +17,12 @@ struct EnetDatagram {
     std::size_t largestPacket = 0;
 
     // None when ENet would not read it as commands from a peer: too short, compressed
-    // (the host has no compressor), or a connection request.
-    static std::optional<EnetDatagram> Read(std::span<const std::uint8_t> datagram);
+    // (the host has no compressor), or a connection request. `delivered` holds, for each
+    // channel, the last reliable sequence number the receiving peer has taken in: a
+    // reliable fragment outside the window after it (a resent piece of a packet already
+    // delivered, when an acknowledgement was lost) is dropped by ENet unread and
+    // announces nothing.
+    static std::optional<EnetDatagram> Read(std::span<const std::uint8_t> datagram, std::span<const std::uint16_t> delivered = {});
 };
 
 } // namespace KestrelServer

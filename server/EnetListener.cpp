@@ -6,9 +6,11 @@
 #include "server/EnetDatagram.h"
 
 #include <algorithm>
+#include <array>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <span>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -448,13 +450,28 @@ bool EnetListener::RefuseOversized(ENetHost& host)
     ENetPeer& peer = host.peers[datagram->peerId];
     bool fromPeer = peer.address.host == host.receivedAddress.host && peer.address.port == host.receivedAddress.port
         && (peer.outgoingPeerID >= ENET_PROTOCOL_MAXIMUM_PEER_ID || datagram->sessionId == peer.incomingSessionID);
-    if (!peer.data || !fromPeer || datagram->largestPacket <= m_peerStates[datagram->peerId].incomingLimit) {
+    std::size_t limit = m_peerStates[datagram->peerId].incomingLimit;
+    if (!peer.data || !fromPeer || datagram->largestPacket <= limit || FreshPacketsFit(host, peer, limit)) {
         return false;
     }
     if (std::find(m_oversized.begin(), m_oversized.end(), &peer) == m_oversized.end()) {
         m_oversized.push_back(&peer);
     }
     return true;
+}
+
+// Over a lossy link a peer resends pieces of a large packet whose acknowledgements were
+// lost, after the packet itself was taken in and its limit lowered again: ENet drops
+// those unread, so they break no limit.
+bool EnetListener::FreshPacketsFit(const ENetHost& host, const ENetPeer& peer, std::size_t limit)
+{
+    std::array<std::uint16_t, CHANNEL_COUNT> delivered{};
+    std::size_t channels = std::min(peer.channelCount, delivered.size());
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+        delivered[channel] = peer.channels[channel].incomingReliableSequenceNumber;
+    }
+    auto fresh = EnetDatagram::Read({host.receivedData, host.receivedDataLength}, std::span(delivered).first(channels));
+    return fresh && fresh->largestPacket <= limit;
 }
 
 bool EnetListener::AnswerProbe(ENetHost& host)

@@ -92,6 +92,8 @@ private:
     static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
     bool AnswerProbe(ENetHost& host);
     bool RefuseOversized(ENetHost& host);
+    // Whether the datagram's packets that ENet would still take in fit in `limit`.
+    static bool FreshPacketsFit(const ENetHost& host, const ENetPeer& peer, std::size_t limit);
     // ENet's hook for a packet it is done with: what waits for its peer is less.
     static void ENET_CALLBACK PacketSent(ENetPacket* packet);
 

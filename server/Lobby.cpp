@@ -730,7 +730,8 @@ void Lobby::SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std
         SendBytes(*client, bytes);
     }
     Log("room " + std::to_string(room.RoomId()) + ": launch data from step " + std::to_string(restoreStep) + " with "
-        + std::to_string(launch.input.size()) + " input records to " + std::to_string(waiting.size()) + " clients");
+        + std::to_string(launch.input.size()) + " input records and " + std::to_string(launch.restoreData.size())
+        + " bytes of saved state to " + std::to_string(waiting.size()) + " clients");
 }
 
 void Lobby::Ignore()

@@ -16,9 +16,9 @@ void CustomGrid::Refresh()
     if (count == 0) {
         return;
     }
-    Oak::GameObject* parent = panel.GetParent();
-    const Oak::Rect parentRect = parent ? Oak::LayoutWalk::NodeOf(*parent).rect : Oak::Screen::Bounds();
+    const Oak::Rect parentRect = ParentRect();
     const float width = parentRect.width;
+    m_layoutWidth = width;
     // Half the horizontal border comes off here, not twice it.
     const int columns = std::max(1, static_cast<int>(std::floor((width - 0.5f * Border.x) / (CellSize.x + MinSpacing.x))));
     const int lastRow = (count - 1) / columns;
@@ -47,10 +47,17 @@ void CustomGrid::Refresh()
 
 void CustomGrid::LateUpdate()
 {
-    if (static_cast<int>(GetGameObject().ChildCount()) != m_childCount) {
+    // A screen of another shape gives the panel another width, and so other columns.
+    if (static_cast<int>(GetGameObject().ChildCount()) != m_childCount || (m_childCount > 0 && ParentRect().width != m_layoutWidth)) {
         Refresh();
     }
     UpdateVisibility();
+}
+
+Oak::Rect CustomGrid::ParentRect() const
+{
+    Oak::GameObject* parent = GetGameObject().GetParent();
+    return parent ? Oak::LayoutWalk::NodeOf(*parent).rect : Oak::Screen::Bounds();
 }
 
 float CustomGrid::RowCentreOnScreen(const Oak::LayoutNode& panel, int row) const

@@ -7,7 +7,7 @@
 // Lays the children of its panel out as a grid of equal cells that fills the width of
 // the panel's parent, sizes the panel to fit, and switches off the cells that are off the
 // screen, so that a list of a thousand entries costs only the cells in sight. The layout
-// is worked out again only when the number of children changes. Which cells are in sight
+// is worked out again only when the number of children or the parent's width changes. Which cells are in sight
 // follows from the rows' places, so a frame costs the same for ten cells or ten thousand.
 class CustomGrid : public Oak::Component {
 public:
@@ -19,12 +19,14 @@ public:
 
     void Refresh();
     int ChildCountAtLastLayout() const { return m_childCount; }
+    int Columns() const { return m_columns; }
 
 protected:
     void Awake() override { Refresh(); }
     void LateUpdate() override;
 
 private:
+    Oak::Rect ParentRect() const;
     void UpdateVisibility();
     // The centre of a row on the screen, vertically.
     float RowCentreOnScreen(const Oak::LayoutNode& panel, int row) const;
@@ -33,6 +35,8 @@ private:
 
     int m_childCount = 0;
     int m_columns = 1;
+    // The parent's width the layout was worked out for.
+    float m_layoutWidth = -1.0f;
     // From one row's top to the next.
     float m_rowPitch = 0.0f;
     // The cells switched on, first and one past the last; -1 before the first pass after

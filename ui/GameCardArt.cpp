@@ -96,6 +96,48 @@ bool Inside(FilterCategories category, float x, float y)
     return Disc(x, y, 0, 0, 0.5f);
 }
 
+// A head over a pair of shoulders.
+bool Player(float x, float y)
+{
+    return Disc(x, y, 0.0f, -0.45f, 0.34f) || (Disc(x, y, 0.0f, 0.98f, 0.74f) && y <= 0.88f);
+}
+
+// Texels of a shape, white on transparent, with its edges smoothed.
+template <class Shape>
+std::vector<std::uint8_t> Rasterize(Shape inside)
+{
+    constexpr int SIZE = GameCardArt::GLYPH_SIZE;
+    constexpr int SAMPLES = 4;
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(SIZE) * SIZE * 4);
+    for (int row = 0; row < SIZE; ++row) {
+        for (int column = 0; column < SIZE; ++column) {
+            int covered = 0;
+            for (int sy = 0; sy < SAMPLES; ++sy) {
+                for (int sx = 0; sx < SAMPLES; ++sx) {
+                    float x = ((column + (sx + 0.5f) / SAMPLES) / SIZE) * 2.0f - 1.0f;
+                    float y = ((row + (sy + 0.5f) / SAMPLES) / SIZE) * 2.0f - 1.0f;
+                    covered += inside(x, y) ? 1 : 0;
+                }
+            }
+            std::uint8_t* texel = &texels[(static_cast<std::size_t>(row) * SIZE + column) * 4];
+            texel[0] = texel[1] = texel[2] = 255;
+            texel[3] = static_cast<std::uint8_t>(covered * 255 / (SAMPLES * SAMPLES));
+        }
+    }
+    return texels;
+}
+
+std::shared_ptr<Oak::Texture> GlyphTexture(const std::vector<std::uint8_t>& texels)
+{
+    Oak::Renderer& renderer = Oak::Engine::Current().GetBackend().GetRenderer();
+    std::shared_ptr<Oak::Texture> glyph = renderer.CreateTexture(GameCardArt::GLYPH_SIZE, GameCardArt::GLYPH_SIZE, Oak::TextureFormat::BGRA32, false);
+    if (glyph) {
+        glyph->SetFilter(Oak::FilterMode::Bilinear);
+        glyph->Upload(texels);
+    }
+    return glyph;
+}
+
 } // namespace
 
 Oak::Color GameCardArt::GenreColor(FilterCategories category)
@@ -124,36 +166,27 @@ std::string GameCardArt::Initials(std::string_view title)
 
 std::vector<std::uint8_t> GameCardArt::GlyphTexels(FilterCategories category)
 {
-    constexpr int SAMPLES = 4;
-    std::vector<std::uint8_t> texels(static_cast<std::size_t>(GLYPH_SIZE) * GLYPH_SIZE * 4);
-    for (int row = 0; row < GLYPH_SIZE; ++row) {
-        for (int column = 0; column < GLYPH_SIZE; ++column) {
-            int covered = 0;
-            for (int sy = 0; sy < SAMPLES; ++sy) {
-                for (int sx = 0; sx < SAMPLES; ++sx) {
-                    float x = ((column + (sx + 0.5f) / SAMPLES) / GLYPH_SIZE) * 2.0f - 1.0f;
-                    float y = ((row + (sy + 0.5f) / SAMPLES) / GLYPH_SIZE) * 2.0f - 1.0f;
-                    covered += Inside(category, x, y) ? 1 : 0;
-                }
-            }
-            std::uint8_t* texel = &texels[(static_cast<std::size_t>(row) * GLYPH_SIZE + column) * 4];
-            texel[0] = texel[1] = texel[2] = 255;
-            texel[3] = static_cast<std::uint8_t>(covered * 255 / (SAMPLES * SAMPLES));
-        }
-    }
-    return texels;
+    return Rasterize([category](float x, float y) { return Inside(category, x, y); });
+}
+
+std::vector<std::uint8_t> GameCardArt::PlayerTexels()
+{
+    return Rasterize(Player);
 }
 
 std::shared_ptr<Oak::Texture> GameCardArt::Glyph(FilterCategories category)
 {
     std::shared_ptr<Oak::Texture>& glyph = m_glyphs[category];
     if (!glyph) {
-        Oak::Renderer& renderer = Oak::Engine::Current().GetBackend().GetRenderer();
-        glyph = renderer.CreateTexture(GLYPH_SIZE, GLYPH_SIZE, Oak::TextureFormat::BGRA32, false);
-        if (glyph) {
-            glyph->SetFilter(Oak::FilterMode::Bilinear);
-            glyph->Upload(GlyphTexels(category));
-        }
+        glyph = GlyphTexture(GlyphTexels(category));
     }
     return glyph;
+}
+
+std::shared_ptr<Oak::Texture> GameCardArt::PlayerGlyph()
+{
+    if (!m_player) {
+        m_player = GlyphTexture(PlayerTexels());
+    }
+    return m_player;
 }

@@ -15,8 +15,8 @@ class Texture;
 }
 
 // The picture a game card draws for itself when no artwork is there: the genre's colour,
-// a simple glyph of the genre and the title's initials. One is kept per list, with the
-// glyph textures it made.
+// a simple glyph of the genre and the title's initials; and the glyph of its player
+// count. One is kept per list, with the glyph textures it made.
 class GameCardArt {
 public:
     static constexpr int GLYPH_SIZE = 96;
@@ -28,7 +28,11 @@ public:
     static std::vector<std::uint8_t> GlyphTexels(FilterCategories category);
     // The glyph as a texture of the current renderer, made once per genre.
     std::shared_ptr<Oak::Texture> Glyph(FilterCategories category);
+    // The glyph shown before a player count (a head and shoulders), in the same form.
+    static std::vector<std::uint8_t> PlayerTexels();
+    std::shared_ptr<Oak::Texture> PlayerGlyph();
 
 private:
     std::map<FilterCategories, std::shared_ptr<Oak::Texture>> m_glyphs;
+    std::shared_ptr<Oak::Texture> m_player;
 };

@@ -53,7 +53,9 @@ void MenuGameEntry::PopulateStartRomInfo(const std::string& gameName, const std:
     SetText(m_parts.genreName, std::string(RomList::FilterCategoryName(genre)));
     SetText(m_parts.yearName, std::to_string(year));
     SetText(m_parts.romFileName, romName);
-    SetText(m_parts.playerCount, maxPlayers == 1 ? "1 player" : std::to_string(maxPlayers) + " players");
+    // The number alone: a glyph before it says what it counts, and it fits a narrow card.
+    SetText(m_parts.playerCount, std::to_string(maxPlayers));
+    ShowPlayerIcon();
 }
 
 void MenuGameEntry::PopulateNetworkRomInfo(const std::string& gameName, const std::string& romName, std::int32_t roomID,
@@ -69,6 +71,7 @@ void MenuGameEntry::PopulateNetworkRomInfo(const std::string& gameName, const st
     }
     SetText(m_parts.romName, gameName);
     SetText(m_parts.playerCount, std::to_string(numPlayers) + " / " + std::to_string(maxPlayers));
+    ShowPlayerIcon();
     if (m_parts.missingRom) {
         m_parts.missingRom->SetActive(!ownedRom);
     }
@@ -120,6 +123,17 @@ void MenuGameEntry::ShowDrawnPicture()
         m_parts.drawnInitials->GetGameObject().SetActive(true);
     }
     m_picture = Picture::Drawn;
+}
+
+void MenuGameEntry::ShowPlayerIcon()
+{
+    if (!m_parts.playerIcon) {
+        return;
+    }
+    std::shared_ptr<Oak::Texture> glyph = m_cardArt ? m_cardArt->PlayerGlyph() : nullptr;
+    m_parts.playerIcon->SetTexture(glyph);
+    // Without its glyph it would be a plain square.
+    m_parts.playerIcon->GetGameObject().SetActive(glyph != nullptr);
 }
 
 void MenuGameEntry::OnClick()

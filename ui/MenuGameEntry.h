@@ -31,6 +31,8 @@ public:
         Oak::Text* genreName = nullptr;
         Oak::Text* roomName = nullptr;
         Oak::Text* playerCount = nullptr;
+        // The player glyph before the count.
+        Oak::Image* playerIcon = nullptr;
         Oak::GameObject* lockIcon = nullptr;
         Oak::GameObject* missingRom = nullptr;
         Oak::GameObject* content = nullptr;
@@ -67,6 +69,7 @@ public:
 private:
     static void SetText(Oak::Text* text, const std::string& value);
     void ShowDrawnPicture();
+    void ShowPlayerIcon();
 
     std::string m_romName;
     std::string m_gameName;

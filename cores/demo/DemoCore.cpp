@@ -17,9 +17,6 @@ const retro_variable OPTIONS[] = {
     {nullptr, nullptr},
 };
 
-constexpr std::size_t MIN_STATE_KIB = 64;
-constexpr std::size_t MAX_STATE_KIB = 1024;
-
 retro_input_descriptor Descriptor(unsigned port, unsigned id, const char* description)
 {
     return {port, RETRO_DEVICE_JOYPAD, 0, id, description};

@@ -28,6 +28,8 @@ public:
     static constexpr const char* OPTION_STATE_SIZE = "kestrel_demo_state_size";
     static constexpr std::size_t KIB = 1024;
     static constexpr std::size_t DEFAULT_STATE_SIZE = 256 * KIB;
+    static constexpr std::size_t MIN_STATE_KIB = 64;
+    static constexpr std::size_t MAX_STATE_KIB = 1024;
 
     void SetEnvironment(retro_environment_t environment);
     void SetVideoRefresh(retro_video_refresh_t video) { m_video = video; }

@@ -3,6 +3,9 @@
 // reorders and drops datagrams, optionally stopping a client for a while or killing it,
 // and prints per client how its game ended and what it measured.
 
+#include "catalogue/DemoCatalogue.h"
+#include "catalogue/ZipWriter.h"
+#include "cores/demo/DemoCore.h"
 #include "netplay/RollbackBuffer.h"
 #include "netplay/SessionData.h"
 #include "tests/e2e/OnlineClientProcess.h"
@@ -50,6 +53,10 @@ struct Options {
     double pauseFor = 0;
     std::string pauseWho = "Bob";
     double killAt = -1;
+    // The demo core's saved state in KiB; its own default when 0.
+    int stateKib = 0;
+    // Ann too plays behind the relay: she supplies the late joiner's launch data.
+    bool annBehindRelay = false;
     // Where each game's outputs and hash files are kept; none when empty.
     std::string keep;
 };
@@ -59,8 +66,10 @@ int Usage(const std::string& problem)
     std::fprintf(stderr,
                  "kestrel-netplay-harness: %s\n"
                  "usage: kestrel-netplay-harness [--games N] [--seconds S] [--delay MIN-MAX] [--loss PERCENT] [--seed N]\n"
-                 "         [--late-join-at S] [--pause SECONDS --pause-at S [--pause-who Ann|Bob]] [--kill-at S] [--keep DIR]\n"
-                 "Ann plays on the server's own port, Bob (and Cat, the late joiner) behind the relay; delays in ms.\n",
+                 "         [--late-join-at S] [--pause SECONDS --pause-at S [--pause-who Ann|Bob]] [--kill-at S] [--state-kib N]\n"
+                 "         [--ann-behind-relay] [--keep DIR]\n"
+                 "Ann plays on the server's own port unless asked otherwise, Bob (and Cat, the late joiner) behind the relay;\n"
+                 "delays in ms.\n",
                  problem.c_str());
     return 2;
 }
@@ -69,6 +78,10 @@ std::string ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
+        if (name == "--ann-behind-relay") {
+            options.annBehindRelay = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return std::string(name) + " needs a value";
         }
@@ -98,6 +111,8 @@ std::string ParseOptions(int argc, char** argv, Options& options)
                 options.keep = value;
             } else if (name == "--kill-at") {
                 options.killAt = std::stod(value);
+            } else if (name == "--state-kib") {
+                options.stateKib = std::stoi(value);
             } else {
                 return "unknown option " + std::string(name);
             }
@@ -106,7 +121,9 @@ std::string ParseOptions(int argc, char** argv, Options& options)
         }
     }
     if (options.games < 1 || options.seconds <= 0 || options.minimumDelay < 0 || options.maximumDelay < options.minimumDelay ||
-        options.lossPercent < 0 || options.lossPercent > 100 || (options.pauseFor > 0) != (options.pauseAt >= 0)) {
+        options.lossPercent < 0 || options.lossPercent > 100 || (options.pauseFor > 0) != (options.pauseAt >= 0) ||
+        (options.stateKib != 0 && (std::size_t(options.stateKib) < Demo::DemoCore::MIN_STATE_KIB ||
+                                   std::size_t(options.stateKib) > Demo::DemoCore::MAX_STATE_KIB))) {
         return "the values do not fit together";
     }
     return {};
@@ -156,29 +173,59 @@ void Keep(const std::filesystem::path& from, const std::filesystem::path& to,
     std::ofstream(to / "server.log") << serverLog;
 }
 
+// The game file every client plays, with the demo core's own settings for the size of
+// its saved state: what a late joiner's launch data carries.
+void WriteGame(const std::filesystem::path& folder, int stateKib)
+{
+    std::filesystem::path rom = OnlineClientProcess::Rom(folder);
+    if (stateKib == 0) {
+        return;
+    }
+    ZipWriter zip;
+    zip.Add("README.txt", "Kestrel demo game for an online test with a saved state of " + std::to_string(stateKib) + " KiB\n");
+    zip.Add(DemoCatalogue::SETTINGS_MEMBER, std::string(Demo::DemoCore::OPTION_STATE_SIZE) + "=" + std::to_string(stateKib) + "\n");
+    std::vector<std::uint8_t> bytes = zip.Finish();
+    std::ofstream(rom, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+// The size of the saved state in the last launch data the server sent, from its log.
+std::string LaunchDataSize(const std::string& serverLog)
+{
+    const std::string label = " input records and ";
+    std::size_t at = serverLog.rfind(label);
+    if (at == std::string::npos) {
+        return "no launch data logged";
+    }
+    at += label.size();
+    return serverLog.substr(at, serverLog.find(" to ", at) - at);
+}
+
 bool PlayGame(const Options& options, int game)
 {
     KestrelTest::TempFolder folder;
+    WriteGame(folder.Path(), options.stateKib);
     KestrelTest::ServerProcess server;
     KestrelTest::UdpRelayThread relay(KestrelTest::UdpRelayThread::ToLoopback(
         server.UdpPort(), {.minimumDelay = std::chrono::milliseconds(options.minimumDelay),
                            .maximumDelay = std::chrono::milliseconds(options.maximumDelay),
                            .dropChance = options.lossPercent / 100.0,
                            .seed = options.seed + static_cast<std::uint32_t>(game)}));
-    std::string direct = "127.0.0.1:" + std::to_string(server.UdpPort());
     std::string impaired = "127.0.0.1:" + std::to_string(relay.Port());
+    std::string annAddress = options.annBehindRelay ? impaired : "127.0.0.1:" + std::to_string(server.UdpPort());
     int players = options.lateJoinAt >= 0 ? 3 : 2;
 
     std::vector<std::unique_ptr<OnlineClientProcess>> clients;
-    clients.push_back(std::make_unique<OnlineClientProcess>(folder.Path(), "Ann", direct,
+    clients.push_back(std::make_unique<OnlineClientProcess>(folder.Path(), "Ann", annAddress,
                                                             std::vector<std::string>{"--create", std::to_string(players)}));
     bool staged = !clients[0]->WaitFor("in slot 0", STAGE_TIMEOUT).empty();
     auto started = Clock::now();
     clients.push_back(std::make_unique<OnlineClientProcess>(folder.Path(), "Bob", impaired, std::vector<std::string>{"--take-slot-after", "0.5"}));
     staged = staged && !clients[1]->WaitFor("in slot 1", STAGE_TIMEOUT).empty();
 
-    std::printf("game %d: %.0f s, Bob%s behind %d-%d ms and %.1f%% loss each way\n", game, options.seconds,
-                options.lateJoinAt >= 0 ? " and Cat" : "", options.minimumDelay, options.maximumDelay, options.lossPercent);
+    std::printf("game %d: %.0f s, %sBob%s behind %d-%d ms and %.1f%% loss each way\n", game, options.seconds,
+                options.annBehindRelay ? "Ann, " : "", options.lateJoinAt >= 0 ? " and Cat" : "", options.minimumDelay,
+                options.maximumDelay, options.lossPercent);
     struct Event {
         double at;
         std::function<void()> run;
@@ -191,7 +238,8 @@ bool PlayGame(const Options& options, int game)
                                                                     std::vector<std::string>{"--take-slot-after", "2"}));
             std::string line = clients.back()->WaitFor("playing from step", STAGE_TIMEOUT);
             std::size_t comma = line.find(", ");
-            std::printf("  Cat  joined late: %s\n", comma == std::string::npos ? "never played" : line.substr(comma + 2).c_str());
+            std::printf("  Cat  joined late: %s (launch data: %s)\n",
+                        comma == std::string::npos ? "never played" : line.substr(comma + 2).c_str(), LaunchDataSize(server.Output()).c_str());
         }});
     }
     if (options.pauseAt >= 0) {
@@ -230,17 +278,18 @@ bool PlayGame(const Options& options, int game)
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
         (*it)->Stop();
     }
+    if (!options.keep.empty()) {
+        Keep(folder.Path(), std::filesystem::path(options.keep) / ("game" + std::to_string(game)), clients, server.Output());
+    }
     if (!staged) {
         std::printf("  the game did not start:\n%s%s", clients[0]->Output().c_str(), clients[1]->Output().c_str());
+        std::fflush(stdout);
         return false;
     }
     OnlineClientProcess::StepHashes anns = clients[0]->Hashes();
     bool good = true;
     for (const auto& client : clients) {
         good = Report(*client, anns, killed && client->Name() == "Bob", server.Output()) && good;
-    }
-    if (!options.keep.empty()) {
-        Keep(folder.Path(), std::filesystem::path(options.keep) / ("game" + std::to_string(game)), clients, server.Output());
     }
     std::fflush(stdout);
     return good;

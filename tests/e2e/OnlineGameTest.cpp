@@ -216,7 +216,10 @@ std::string ReplayOf(const KestrelTest::TempFolder& folder, const Client& client
 }
 
 struct ThreeOptions {
+    // Where each one connects over reliable UDP, when not to the server itself.
+    std::optional<std::uint16_t> annsPort;
     std::optional<std::uint16_t> bobsPort;
+    std::optional<std::uint16_t> catsPort;
     std::vector<std::string> bobsExtra;
     // Called once all three hold slots, while they play.
     std::function<void(GameOfThree&)> whilePlaying;
@@ -228,21 +231,21 @@ struct ThreeOptions {
 GameOfThree PlayThree(const KestrelTest::TempFolder& folder, const Game& played, KestrelTest::ServerProcess& server, Link link,
                       ThreeOptions options = {})
 {
-    std::optional<std::uint16_t> bobsPort = options.bobsPort;
     std::vector<std::string> bobsArguments = {"--take-slot-after", "0.5"};
     bobsArguments.insert(bobsArguments.end(), options.bobsExtra.begin(), options.bobsExtra.end());
     std::string url = link == Link::WebSocket ? "ws://127.0.0.1:" + std::to_string(server.WebSocketPort())
                                               : "127.0.0.1:" + std::to_string(server.UdpPort());
-    std::string bobsUrl = bobsPort ? "127.0.0.1:" + std::to_string(*bobsPort) : url;
+    auto urlOf = [&url](std::optional<std::uint16_t> port) { return port ? "127.0.0.1:" + std::to_string(*port) : url; };
     GameOfThree game;
-    game.clients.push_back(std::make_unique<Client>(folder, played, "Ann", url, std::vector<std::string>{"--create", "3"}));
+    game.clients.push_back(
+        std::make_unique<Client>(folder, played, "Ann", urlOf(options.annsPort), std::vector<std::string>{"--create", "3"}));
     Client& ann = *game.clients[0];
     ann.Await("in slot 0");
     auto started = std::chrono::steady_clock::now();
-    game.clients.push_back(std::make_unique<Client>(folder, played, "Bob", bobsUrl, bobsArguments));
+    game.clients.push_back(std::make_unique<Client>(folder, played, "Bob", urlOf(options.bobsPort), bobsArguments));
     game.clients[1]->Await("in slot 1");
     std::this_thread::sleep_until(started + LATE_JOIN_AFTER);
-    game.clients.push_back(std::make_unique<Client>(folder, played, "Cat", url, std::vector<std::string>{"--take-slot-after", "2"}));
+    game.clients.push_back(std::make_unique<Client>(folder, played, "Cat", urlOf(options.catsPort), std::vector<std::string>{"--take-slot-after", "2"}));
     Client& cat = *game.clients[2];
     cat.Await("touched slot 2 of the strip");
     cat.Await("in slot 2");
@@ -359,6 +362,19 @@ TEST_F(OnlineGame, AServerThatStopsEndsTheGameWithLostConnection11SecondsAfterIt
 TEST_F(OnlineGame, APlayerBehind150To250MillisecondsAnd5PercentLossPlaysToTheEndInStep)
 {
     ExpectAGameThroughAPoorNetwork({.minimumDelay = 150ms, .maximumDelay = 250ms, .dropChance = 0.05});
+}
+
+// Everyone on a poor network: the player who supplies the late joiner's state resends
+// pieces of it whose acknowledgements were lost after the server took it in, and is
+// not cut off for them.
+TEST_F(OnlineGame, ALateJoinerGetsTheStateOfAPlayerBehindAPoorNetworkAndAllPlayInStep)
+{
+    KestrelTest::UdpRelayThread relay(PoorNetworkTo(server.UdpPort()));
+    ThreeOptions options;
+    options.annsPort = options.bobsPort = options.catsPort = relay.Port();
+    ExpectOneGame(PlayThree(folder, DemoGame(folder), server, Link::UdpThroughPoorNetwork, options));
+    EXPECT_EQ(server.Output().find("cut off"), std::string::npos) << server.Output();
+    EXPECT_GT(relay.Dropped(), 0u);
 }
 
 // A phone that sleeps for a few seconds mid-game: when it wakes, it must learn the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 using Libretro::Core;
 using Libretro::CoreError;
@@ -232,6 +233,49 @@ TEST_F(CoreTest, TheBytesPastTheStateAreZeroedWhateverTheBufferHeld)
     std::vector<std::uint8_t> expected(40, 0);
     std::fill_n(expected.begin(), 16, 0xAB);
     EXPECT_EQ(reused, expected);
+}
+
+// Saves that are only loaded again, and loads, do not ask the core for its size each
+// time: the size it gave last bounds the state, since a loaded game's state may only shrink.
+TEST_F(CoreTest, SavesOverABufferAndLoadsAskTheSizeOnceAndLeaveTheBytesPastTheState)
+{
+    core.Initialize();
+    auto calls = [&](const std::string& entry) {
+        std::istringstream all(probe.Calls());
+        std::size_t count = 0;
+        for (std::string call; all >> call;) {
+            count += call == entry;
+        }
+        return count;
+    };
+    std::vector<std::uint8_t> reused(40, 0x77);
+    EXPECT_FALSE(core.SerializeOver(reused)) << "no state without a game";
+    core.LoadGame(std::vector<std::uint8_t>{1});
+
+    std::vector<std::uint8_t> shorter(15);
+    EXPECT_FALSE(core.SerializeOver(shorter));
+    EXPECT_EQ(calls("retro_serialize_size"), 1u) << "asked once, when no size was known";
+    EXPECT_EQ(calls("retro_serialize"), 0u);
+    for (int save = 0; save < 3; ++save) {
+        ASSERT_TRUE(core.SerializeOver(reused));
+        ASSERT_TRUE(core.Unserialize(reused));
+    }
+    EXPECT_FALSE(core.Unserialize(shorter));
+    EXPECT_EQ(calls("retro_serialize_size"), 1u);
+    EXPECT_EQ(calls("retro_serialize"), 3u);
+    std::vector<std::uint8_t> expected(40, 0x77);
+    std::fill_n(expected.begin(), 16, 0xAB);
+    EXPECT_EQ(reused, expected);
+
+    // A size asked for by anyone is the new bound, and a game loaded again asks anew.
+    probe.Get<void (*)(std::size_t)>("probe_set_state_size")(12);
+    ASSERT_EQ(core.GetSerializationSize(), 12);
+    EXPECT_TRUE(core.SerializeOver(shorter));
+    probe.Get<void (*)(std::size_t)>("probe_set_state_size")(16);
+    core.UnloadGame();
+    core.LoadGame(std::vector<std::uint8_t>{1});
+    EXPECT_FALSE(core.SerializeOver(shorter));
+    EXPECT_EQ(calls("retro_serialize_size"), 3u);
 }
 
 TEST_F(CoreTest, ShutdownUnloadsBeforeStoppingAndOnlyOnce)

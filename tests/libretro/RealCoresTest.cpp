@@ -148,8 +148,10 @@ INSTANTIATE_TEST_SUITE_P(DebianCores, RealCoresTest,
                          testing::Values(NESTOPIA, GAMBATTE),
                          [](const testing::TestParamInfo<RealCore>& info) { return std::string(info.param.library); });
 
-// Cores whose saves of one moment are the same bytes each time; gambatte's are not (two
-// saves with nothing run between them differ).
+// Cores whose saves of one moment are the same bytes each time. gambatte's are not: for a
+// game without a bank controller, as the test's, it saves bank fields it never sets, so
+// they hold what its memory held (the first save after loading differs from the next,
+// even into a zeroed buffer).
 class RepeatableStateCores : public RealCoresTest {};
 
 TEST_P(RepeatableStateCores, EqualStatesFillEqualBuffersWhateverTheyHeld)

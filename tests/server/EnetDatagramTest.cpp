@@ -30,10 +30,13 @@ public:
         command.dataLength = htons(dataLength);
         return Put(command, dataPresent);
     }
-    Datagram& Fragment(std::uint32_t totalLength, std::uint16_t dataLength, bool reliable = true)
+    Datagram& Fragment(std::uint32_t totalLength, std::uint16_t dataLength, bool reliable = true, std::uint16_t start = 0,
+                       std::uint8_t channel = 0)
     {
         ENetProtocolSendFragment command{};
         command.header.command = reliable ? ENET_PROTOCOL_COMMAND_SEND_FRAGMENT : ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT;
+        command.header.channelID = channel;
+        command.startSequenceNumber = htons(start);
         command.dataLength = htons(dataLength);
         command.totalLength = htonl(totalLength);
         return Put(command, dataLength);
@@ -89,6 +92,36 @@ TEST(EnetDatagram, TheLargestPacketThatTheCommandsCarryOrAnnounce)
         ASSERT_TRUE(read);
         EXPECT_EQ(read->peerId, 7);
         EXPECT_EQ(read->largestPacket, c.largest);
+    }
+}
+
+TEST(EnetDatagram, ReliableFragmentsOutsideTheWindowAfterWhatThePeerTookInAnnounceNothing)
+{
+    constexpr std::uint16_t WINDOW = ENET_PEER_RELIABLE_WINDOW_SIZE;
+    struct Case {
+        const char* what;
+        Datagram datagram;
+        std::vector<std::uint16_t> delivered;
+        std::size_t largest;
+    };
+    const Case cases[] = {
+        {"a resent piece of a packet already taken in", Datagram(7, true).Fragment(270000, 1000, true, 100), {130, 0}, 0},
+        {"a piece of the packet after it", Datagram(7, true).Fragment(270000, 1000, true, 131), {130, 0}, 270000},
+        {"each channel by its own sequence", Datagram(7, true).Fragment(270000, 1000, true, 100, 1), {130, 50}, 270000},
+        {"an old piece from before the numbers wrapped", Datagram(7, true).Fragment(270000, 1000, true, 65500), {5, 0}, 0},
+        {"a piece too far ahead for ENet to keep", Datagram(7, true).Fragment(270000, 1000, true, 130 + 7 * WINDOW), {130, 0}, 0},
+        {"the last window ENet keeps", Datagram(7, true).Fragment(270000, 1000, true, 6 * WINDOW), {130, 0}, 270000},
+        {"unreliable fragments are not judged by it", Datagram(7, true).Fragment(70000, 10, false, 100), {130, 0}, 70000},
+        {"a channel it was not told of counts", Datagram(7, true).Fragment(270000, 1000, true, 100, 1), {130}, 270000},
+        {"the fresh one of two", Datagram(7, true).Fragment(270000, 1000, true, 100).Fragment(5000, 100, true, 140), {130, 0}, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto read = EnetDatagram::Read(c.datagram.bytes, c.delivered);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->largestPacket, c.largest);
+        // Without what the peer took in, every piece counts.
+        EXPECT_GT(EnetDatagram::Read(c.datagram.bytes)->largestPacket, 0u);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "engine/Application.h"
 #include "engine/Ping.h"
 #include "engine/PingResult.h"
 #include "engine/PingSource.h"
@@ -19,6 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using KestrelTest::UiFixture;
@@ -316,6 +319,12 @@ std::uint16_t FreePort(int type)
     return ntohs(address.sin_port);
 }
 
+std::string LocalServerLog()
+{
+    std::ifstream in(Oak::Application::PersistentDataPath() / Kestrel::LocalServer::LOG_FILE);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 TEST_F(ConnectionScreen, ASilentServerOnThisComputerIsStartedFromTheScreenWhichThenConnectsToIt)
@@ -344,7 +353,7 @@ TEST_F(ConnectionScreen, ASilentServerOnThisComputerIsStartedFromTheScreenWhichT
     host.RunFrames(1);
     EXPECT_FALSE(handler->IsLocalServerOffered());
     ASSERT_TRUE(RunInRealTime([&] { return handler->GetConnectionState() == EConnectionState::SuccessConnected; }, 15.0))
-        << "started, listening and connected";
+        << "started, listening and connected; the server's log:\n" << LocalServerLog();
     EXPECT_TRUE(Kestrel::LocalServer::Instance().IsRunning());
     EXPECT_EQ(ServerManager::Instance()->GetClientName(ServerManager::Instance()->ClientID()), "Ann");
     Kestrel::LocalServer::Instance().Stop();

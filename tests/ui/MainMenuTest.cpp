@@ -143,7 +143,9 @@ TEST_F(Menu, ACardShowsItsGameAndADrawnPictureWhenThereIsNoArtwork)
     EXPECT_EQ(gemRush.Find("Publisher")->GetComponent<Oak::Text>()->GetText(), "Kestrel");
     EXPECT_EQ(gemRush.Find("Year")->GetComponent<Oak::Text>()->GetText(), "2026");
     EXPECT_EQ(gemRush.Find("Genre")->GetComponent<Oak::Text>()->GetText(), "Maze");
-    EXPECT_EQ(gemRush.Find("Players")->GetComponent<Oak::Text>()->GetText(), "1 player");
+    EXPECT_EQ(gemRush.Find("Players")->GetComponent<Oak::Text>()->GetText(), "1");
+    EXPECT_TRUE(gemRush.Find("PlayersIcon")->IsActiveSelf()) << "the player glyph says what the number counts";
+    EXPECT_EQ(entries[2]->GetGameObject().Find("Players")->GetComponent<Oak::Text>()->GetText(), "2") << "Prism Drop";
     EXPECT_EQ(gemRush.Find("Initials")->GetComponent<Oak::Text>()->GetText(), "GR");
     EXPECT_EQ(entries[0]->ShownPicture(), MenuGameEntry::Picture::Drawn);
     EXPECT_EQ(entries[4]->ShownPicture(), MenuGameEntry::Picture::Drawn);
@@ -254,6 +256,7 @@ TEST_F(Menu, OnlineTheRoomTabShowsTheServersRoomsInItsOrderWithTheMissingSetsMar
     ASSERT_EQ(entries.size(), 2u) << "a room of a game outside the catalogue is not listed";
     EXPECT_EQ(entries[0]->RoomID(), 7);
     EXPECT_EQ(entries[0]->GetGameObject().Find("Players")->GetComponent<Oak::Text>()->GetText(), "2 / 3");
+    EXPECT_TRUE(entries[0]->GetGameObject().Find("PlayersIcon")->IsActiveSelf());
     EXPECT_FALSE(entries[0]->GetGameObject().Find("Missing")->IsActiveSelf());
     EXPECT_TRUE(entries[0]->GetButton()->IsInteractable());
     EXPECT_EQ(entries[1]->RoomID(), 9);

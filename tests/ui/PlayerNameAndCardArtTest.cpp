@@ -57,6 +57,16 @@ TEST(GameCardArt, EveryGenreHasItsOwnColourAndGlyphAndTitlesGiveTheirInitials)
         colors.insert({color.r, color.g, color.b});
     }
     EXPECT_EQ(glyphs.size(), 12u);
+    std::vector<std::uint8_t> player = GameCardArt::PlayerTexels();
+    ASSERT_EQ(player.size(), glyphs[0].size());
+    EXPECT_EQ(std::find(glyphs.begin(), glyphs.end(), player), glyphs.end()) << "the player glyph is none of the genres'";
+    // A head over shoulders: covered at the middle top and the middle bottom, clear at the top corners.
+    auto alpha = [&player](int column, int row) { return player[(static_cast<std::size_t>(row) * GameCardArt::GLYPH_SIZE + column) * 4 + 3]; };
+    constexpr int SIZE = GameCardArt::GLYPH_SIZE;
+    EXPECT_GT(alpha(SIZE / 2, SIZE / 4), 200);
+    EXPECT_GT(alpha(SIZE / 2, SIZE * 7 / 8), 200);
+    EXPECT_LT(alpha(SIZE / 8, SIZE / 8), 20);
+    EXPECT_LT(alpha(SIZE * 7 / 8, SIZE / 8), 20);
     EXPECT_EQ(colors.size(), 12u);
     EXPECT_EQ(GameCardArt::Initials("Gem Rush"), "GR");
     EXPECT_EQ(GameCardArt::Initials("1000 Miglia: Great 1000 Miles Rally"), "1M");

@@ -1,5 +1,7 @@
 #include "catalogue/DemoCatalogue.h"
 #include "catalogue/RomManager.h"
+#include "engine/LayoutWalk.h"
+#include "engine/Text.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "net/ServerManager.h"
@@ -7,10 +9,12 @@
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
 #include "tests/support/SdlFixture.h"
+#include "ui/CustomGrid.h"
 #include "ui/MenuGameEntry.h"
 #include "ui/MenuGameEntryList.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,4 +92,46 @@ TEST_F(MenuWithAGamepad, TheFocusStartsOnTheFirstCardMovesWithThePadAndTheFaceBu
     ASSERT_TRUE(game);
     EXPECT_EQ(game->m_romName, "starsweep");
     EXPECT_EQ(GameFlowManager::Instance()->NextFlowState(), FlowState::Game);
+}
+
+TEST_F(MenuWithAGamepad, EveryCardShowsItsWholeGenreAndPlayerCountAtEveryWindowSize)
+{
+    struct Case {
+        int width;
+        int height;
+        int columns;
+    };
+    for (Case c : {Case{1280, 720, 4}, {1920, 1080, 4}, {960, 540, 4}, {1024, 768, 3}, {1280, 1024, 3}, {2560, 1080, 4}}) {
+        const int width = c.width;
+        const int height = c.height;
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Backend().SetWindowSize(width, height);
+        RunFrames(3);
+        Oak::Scene& menu = *engine->Scenes().GetSceneByName(MenuScene::NAME);
+        EXPECT_EQ(menu.GetRoot(0).GetComponentInChildren<CustomGrid>()->Columns(), c.columns);
+        // The whole menu is on the screen: the clock at the top right, the cards, the version.
+        for (const char* name : {"Clock", "Version", "GameCard"}) {
+            Oak::Rect area = Oak::LayoutWalk::NodeOf(*menu.Find(name)).ScreenRect();
+            EXPECT_TRUE(area.x >= 0.0f && area.y >= 0.0f && area.x + area.width <= static_cast<float>(width) + 0.5f
+                        && area.y + area.height <= static_cast<float>(height) + 0.5f)
+                << name << " at " << area.x << "," << area.y << " " << area.width << "x" << area.height;
+        }
+        std::vector<MenuGameEntry*> entries = List().Entries();
+        Oak::Rect last = Oak::LayoutWalk::NodeOf(entries[static_cast<std::size_t>(c.columns) - 1]->GetGameObject()).ScreenRect();
+        EXPECT_LE(last.x + last.width, static_cast<float>(width)) << "the last card of the first row";
+        for (MenuGameEntry* entry : List().Entries()) {
+            for (const char* line : {"Genre", "Players"}) {
+                Oak::Text& text = *entry->GetGameObject().Find(line)->GetComponent<Oak::Text>();
+                Oak::LayoutNode node = Oak::LayoutWalk::NodeOf(text.GetGameObject());
+                EXPECT_THAT(text.LayOut(Gl(), node.rect.width, node.rect.height, node.transform.Scale()), testing::ElementsAre(text.GetText()))
+                    << entry->GameName() << "'s " << line << " is cut";
+            }
+            EXPECT_TRUE(entry->GetGameObject().Find("PlayersIcon")->IsActiveSelf());
+        }
+        int w = 0;
+        int h = 0;
+        CaptureFrame(w, h);
+        std::filesystem::rename(ArtifactFolder() / "EveryCardShowsItsWholeGenreAndPlayerCountAtEveryWindowSize.png",
+                                ArtifactFolder() / ("menu-cards-" + std::to_string(width) + "x" + std::to_string(height) + ".png"));
+    }
 }
