@@ -41,16 +41,21 @@ void InputStack::Update(std::int32_t targetStep)
     }
     m_highestInput = targetStep;
     std::uint16_t word = OakInputManager::GetLibretroFrame();
-    if (word == m_frameInput) {
+    // Compared with the slot's word there rather than with the last word sampled: the
+    // server may have released the slot since (the player went quiet), and a player who
+    // holds the same buttons on must have them back. A word stored for a step not sampled
+    // yet came from the server and is the room's: the next step brings the player's back.
+    const InputChange* inForce = InForceAt(m_inputList[m_localPlayerSlot], targetStep);
+    bool roomsWord = inForce && inForce->step == targetStep;
+    if (roomsWord || word == (inForce ? inForce->input : 0)) {
         return;
     }
-    m_frameInput = word;
     SubmitInput(word, m_localPlayerSlot, targetStep);
     if (m_online) {
         Kestrel::InputData record;
         record.step = targetStep;
         record.slot = m_localPlayerSlot;
-        record.input = m_frameInput;
+        record.input = word;
         m_parentCore.SendInput(record);
     }
 }
@@ -108,13 +113,11 @@ bool InputStack::Store(InputList& list, std::uint16_t input, std::int32_t target
         }
     }
     // Older than every entry: records overtake one another on their way (their copies
-    // travel unordered), so this one still goes first. Before the first entry the word
-    // was 0, so a 0 changes nothing.
-    if (input == 0) {
-        return false;
-    }
+    // travel unordered), so this one still goes first, a 0 too: it changes nothing now
+    // (before the first entry the word was 0), but a record older still may come later,
+    // and the 0 must end it where it ends on every other client.
     list.insert(list.begin(), {targetStep, input});
-    return true;
+    return input != 0;
 }
 
 void InputStack::Forget(InputList& list, std::int32_t oldest)
@@ -143,13 +146,14 @@ std::uint16_t InputStack::WordAt(std::int32_t step, std::int32_t slot) const
     if (slot < 0 || slot >= m_playerCount) {
         return 0;
     }
-    const InputList& list = m_inputList[static_cast<std::size_t>(slot)];
-    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
-        if (entry->step <= step) {
-            return entry->input;
-        }
-    }
-    return 0;
+    const InputChange* inForce = InForceAt(m_inputList[static_cast<std::size_t>(slot)], step);
+    return inForce ? inForce->input : 0;
+}
+
+const InputStack::InputChange* InputStack::InForceAt(const InputList& list, std::int32_t step)
+{
+    auto entry = std::find_if(list.rbegin(), list.rend(), [step](const InputChange& change) { return change.step <= step; });
+    return entry == list.rend() ? nullptr : &*entry;
 }
 
 void InputStack::LocalPlayerTakeSlot(std::int32_t slotIndex)

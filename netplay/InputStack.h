@@ -53,13 +53,14 @@ private:
     using InputList = std::vector<InputChange>;
 
     void ShareUsedButtonMap();
-    // False when the value was already there, which needs no replay.
+    // False when no step's word changed, which needs no replay.
     static bool Store(InputList& list, std::uint16_t input, std::int32_t targetStep);
+    // The last entry not after the step, or none.
+    static const InputChange* InForceAt(const InputList& list, std::int32_t step);
     // Lets the changes before `oldest` go but the one in force there.
     static void Forget(InputList& list, std::int32_t oldest);
 
     InputStackParent& m_parentCore;
-    std::uint16_t m_frameInput = 0;
     std::int32_t m_playerCount = PLAYER_COUNT;
     bool m_online;
     bool m_localPlayerActive = false;

@@ -2,6 +2,7 @@
 
 #include "engine/Text.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Overlay.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/UiBuilder.h"
 #include "libretro/Speaker.h"
@@ -20,7 +21,9 @@ constexpr float TITLE_HEIGHT = 56.0f;
 constexpr int BUTTON_COUNT = 4;
 constexpr int SLOT_COUNT = 4;
 constexpr float SLOT_WIDTH = 220.0f;
-constexpr float SLOT_HEIGHT = 52.0f;
+constexpr float SLOT_HEIGHT = 40.0f;
+// Around and between the slots, and below the strip: it stays low, under the settings panel.
+constexpr float STRIP_PADDING = 8.0f;
 
 // Button `row` of the column, counted from the top under the title.
 Oak::Button& AddRow(Oak::GameObject& panel, int row, const char* name, const char* label)
@@ -44,22 +47,26 @@ EmulatorCore* FindGame(Oak::Scene& scene)
     return nullptr;
 }
 
-// The slot strip along the bottom edge, one button per slot of a full room.
-void AddSlotStrip(Oak::GameObject& canvas)
+// The slot strip along the bottom edge, one button per slot of a full room. It has a root
+// of its own drawn over the popups, so that it stays in sight and in reach while the
+// settings are open; hidden, it lets the pointer through.
+void AddSlotStrip(Oak::Scene& scene)
 {
     const Oak::Theme& theme = Oak::Theme::Current();
-    float width = SLOT_COUNT * SLOT_WIDTH + (SLOT_COUNT + 1) * theme.spacing;
-    Oak::GameObject& strip = Oak::UiBuilder::CreatePanel(canvas, "SlotStrip", {width, SLOT_HEIGHT + 2 * theme.spacing});
+    Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "SlotStripCanvas");
+    canvas.AddComponent<Oak::Overlay>();
+    float width = SLOT_COUNT * SLOT_WIDTH + (SLOT_COUNT + 1) * STRIP_PADDING;
+    Oak::GameObject& strip = Oak::UiBuilder::CreatePanel(canvas, "SlotStrip", {width, SLOT_HEIGHT + 2 * STRIP_PADDING});
     Oak::RectTransform& rect = strip.GetRectTransform();
     rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 0.0f};
-    rect.anchoredPosition = {0.0f, theme.spacing};
+    rect.anchoredPosition = {0.0f, STRIP_PADDING};
     std::vector<Oak::Button*> buttons;
     std::vector<Oak::Text*> texts;
     for (int i = 0; i < SLOT_COUNT; ++i) {
         Oak::Button& button = Oak::UiBuilder::CreateButton(strip, "Slot" + std::to_string(i), "-", {SLOT_WIDTH, SLOT_HEIGHT});
         Oak::RectTransform& slot = button.GetRectTransform();
         slot.anchorMin = slot.anchorMax = slot.pivot = {0.0f, 0.5f};
-        slot.anchoredPosition = {theme.spacing + static_cast<float>(i) * (SLOT_WIDTH + theme.spacing), 0.0f};
+        slot.anchoredPosition = {STRIP_PADDING + static_cast<float>(i) * (SLOT_WIDTH + STRIP_PADDING), 0.0f};
         std::string position = "P";
         position += std::to_string(i + 1);
         Oak::Text& player = Oak::UiBuilder::CreateText(button.GetGameObject(), "Position", position, theme.smallSize, {}, true);
@@ -105,7 +112,7 @@ void InGameOverlay::Build(Oak::Scene& scene)
         leave->OnClick().Add([&leaving] { leaving.Leave(); });
     }
 
-    AddSlotStrip(canvas);
+    AddSlotStrip(scene);
     auto& menu = canvas.AddComponent<InGameMenu>();
     menu.SetControls({panel.GetComponent<Oak::AnimationPlayer>(), &primary, &nextSlot, &settings, &remap, leave, &joinLook, &spectateLook.GetGameObject()});
 }

@@ -22,8 +22,11 @@
 namespace {
 
 constexpr float PANEL_WIDTH = 1040.0f;
-constexpr float PANEL_HEIGHT = 660.0f;
+// From near the top, leaving the band along the bottom to the slot strip of an online game.
+constexpr float PANEL_TOP = 30.0f;
+constexpr float PANEL_HEIGHT = 616.0f;
 constexpr float PADDING = 32.0f;
+constexpr float FOOTER_PADDING = 24.0f;
 constexpr float TITLE_HEIGHT = 56.0f;
 constexpr float ROW_HEIGHT = 52.0f;
 constexpr float ROW_GAP = 8.0f;
@@ -144,7 +147,7 @@ Oak::Button& AddFooterButton(Oak::GameObject& parent, const char* name, const ch
     const Oak::Theme& theme = Oak::Theme::Current();
     Oak::Button& button = Oak::UiBuilder::CreateButton(parent, name, label);
     float x = PANEL_WIDTH - PADDING - static_cast<float>(fromRight + 1) * BUTTON_WIDTH - static_cast<float>(fromRight) * theme.spacing;
-    Place(button.GetGameObject(), x, PANEL_HEIGHT - PADDING - theme.controlHeight, BUTTON_WIDTH, theme.controlHeight);
+    Place(button.GetGameObject(), x, PANEL_HEIGHT - FOOTER_PADDING - theme.controlHeight, BUTTON_WIDTH, theme.controlHeight);
     return button;
 }
 
@@ -238,14 +241,14 @@ std::vector<RemapControlsPage::RemapPageButtonEntry> AddExamples(Oak::GameObject
     constexpr float SIZE = 72.0f;
     Oak::Text& caption = Oak::UiBuilder::CreateText(page, "ExamplesCaption", "Buttons this game uses", theme.smallSize, {}, false);
     caption.Style().color = theme.textDim;
-    Place(caption.GetGameObject(), PADDING, PAGE_TOP + 5 * (ROW_HEIGHT + ROW_GAP) + 8.0f, PANEL_WIDTH - 2 * PADDING, 28.0f);
+    Place(caption.GetGameObject(), PADDING, PAGE_TOP + 5 * (ROW_HEIGHT + ROW_GAP), PANEL_WIDTH - 2 * PADDING, 28.0f);
     std::vector<RemapControlsPage::RemapPageButtonEntry> entries;
     float x = PADDING;
     for (const ExampleButton& example : EXAMPLES) {
         Oak::Image& circle = Oak::UiBuilder::CreateImage(page, std::string("Example") + example.label, {}, Oak::UiArt::Current().Circle());
         circle.SetColor(theme.control);
         circle.SetRaycastTarget(false);
-        Place(circle.GetGameObject(), x, PAGE_TOP + 5 * (ROW_HEIGHT + ROW_GAP) + 44.0f, SIZE, SIZE);
+        Place(circle.GetGameObject(), x, PAGE_TOP + 5 * (ROW_HEIGHT + ROW_GAP) + 36.0f, SIZE, SIZE);
         Oak::Text& letter = Oak::UiBuilder::CreateText(circle.GetGameObject(), "Label", example.label, theme.smallSize, {}, true);
         letter.GetRectTransform().Fill();
         letter.Style().alignment = Oak::TextAlignment::Center;
@@ -281,6 +284,9 @@ void SettingsScreenScene::Build(Oak::Scene& scene)
     Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "Canvas");
     Oak::GameObject& shade = Oak::UiBuilder::CreateShade(canvas, "Shade");
     Oak::GameObject& panel = Oak::UiBuilder::CreateDialogPanel(shade, "Panel", {PANEL_WIDTH, PANEL_HEIGHT});
+    Oak::RectTransform& panelRect = panel.GetRectTransform();
+    panelRect.anchorMin = panelRect.anchorMax = panelRect.pivot = {0.5f, 1.0f};
+    panelRect.anchoredPosition = {0.0f, -PANEL_TOP};
 
     Oak::Text& title = Oak::UiBuilder::CreateText(panel, "Title", "", theme.titleSize, {}, true);
     Place(title.GetGameObject(), PADDING, PADDING, PANEL_WIDTH - 2 * PADDING, TITLE_HEIGHT);

@@ -33,8 +33,10 @@ constexpr std::size_t PACKET_OVERHEAD = 64;
 // Copies go only to peers this far away: nearer ones get a lost message resent sooner
 // than a copy would help, and the server is spared the extra datagrams.
 constexpr enet_uint32 COPY_ROUND_TRIP_MS = 20;
-// A peer the host has heard nothing from (ENet pings an idle peer every
-// EnetTuning::PING_INTERVAL_MS) for this long beyond its round trip is reported quiet.
+// A peer the host has heard nothing from for this long is reported quiet. A live client
+// is never silent for long (ENet pings an idle peer every EnetTuning::PING_INTERVAL_MS,
+// and a player sends input), so even a slow, lossy link does not reach it; a vanished
+// player's buttons are released about a second after its last datagram.
 constexpr enet_uint32 QUIET_AFTER_MS = 1000;
 // A client silent this long is gone; until then a stalled one (a phone asleep) keeps its
 // connection. The lobby's own silence limit is the same.
@@ -379,7 +381,7 @@ void EnetListener::FindQuietPeers()
     for (const auto& [connection, peer] : m_peers) {
         // Silence counts from the end of the listener's own last stall at the earliest.
         enet_uint32 heard = ENET_TIME_GREATER(peer->lastReceiveTime, m_stallEnded) ? peer->lastReceiveTime : m_stallEnded;
-        bool quiet = peer->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(now, heard) > QUIET_AFTER_MS + peer->roundTripTime;
+        bool quiet = peer->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(now, heard) > QUIET_AFTER_MS;
         if (!quiet) {
             m_quiet.erase(connection);
         } else if (m_quiet.insert(connection).second) {

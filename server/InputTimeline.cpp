@@ -21,24 +21,7 @@ bool InputTimeline::Insert(Changes& changes, const Kestrel::InputData& record)
 {
     // Nearly every record is the newest of its slot, so the walk starts at the end.
     auto later = std::find_if(changes.rbegin(), changes.rend(), [&](const Change& c) { return c.step <= record.step; });
-    if (later == changes.rend()) {
-        // Older than every record (or the first one): records overtake one another on
-        // their way, so it goes first; before it the word was 0, so a 0 is no change.
-        if (record.input == 0) {
-            return false;
-        }
-        changes.push_front({record.step, record.input});
-        return true;
-    }
-    if (later->step == record.step) {
-        if (later->input == record.input) {
-            return false;
-        }
-        // A corrected word for a stored step replaces it.
-        later->input = record.input;
-        return true;
-    }
-    if (later->input == record.input) {
+    if (later != changes.rend() && later->step == record.step) {
         return false;
     }
     changes.insert(later.base(), {record.step, record.input});
@@ -88,12 +71,29 @@ std::size_t InputTimeline::Size() const
 
 bool InputTimeline::Holds(const Kestrel::InputData& record) const
 {
-    if (record.slot >= SLOT_COUNT) {
-        return false;
+    return RecordedAt(record.slot, record.step) == record.input;
+}
+
+const InputTimeline::Change* InputTimeline::InForceAt(int slot, std::int32_t step) const
+{
+    if (slot < 0 || slot >= SLOT_COUNT) {
+        return nullptr;
     }
-    const Changes& changes = m_slots[record.slot];
-    auto at = std::find_if(changes.rbegin(), changes.rend(), [&](const Change& c) { return c.step <= record.step; });
-    return at != changes.rend() && at->step == record.step && at->input == record.input;
+    const Changes& changes = m_slots[std::size_t(slot)];
+    auto at = std::find_if(changes.rbegin(), changes.rend(), [&](const Change& c) { return c.step <= step; });
+    return at == changes.rend() ? nullptr : &*at;
+}
+
+std::optional<std::uint16_t> InputTimeline::RecordedAt(int slot, std::int32_t step) const
+{
+    const Change* at = InForceAt(slot, step);
+    return at && at->step == step ? std::optional(at->input) : std::nullopt;
+}
+
+std::uint16_t InputTimeline::WordAt(int slot, std::int32_t step) const
+{
+    const Change* at = InForceAt(slot, step);
+    return at ? at->input : 0;
 }
 
 std::uint16_t InputTimeline::NewestInput(int slot) const

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace KestrelServer {
 
-// A room's input: for each player slot, the input word from each step on where it
-// changed, sorted by step, kept by the rules the clients' own input timelines follow so
+// A room's input: for each player slot, the input word from each step on that a record
+// names, sorted by step, kept by the rules the clients' own input timelines follow so
 // that a client joining later rebuilds the same timeline. Beyond its record limit the
 // oldest records go, each slot always keeping its newest one.
 class InputTimeline {
@@ -20,13 +21,20 @@ public:
 
     explicit InputTimeline(std::size_t maxRecords);
 
-    // Stores a record whose step is the full (not wire-wrapped) step, also one older
-    // than every record of its slot (records may arrive out of order, as they do at the
-    // clients). A record that changes nothing is not stored; false then.
+    // Stores a record whose step is the full (not wire-wrapped) step, in whatever order
+    // records come (they overtake one another on their way, as they do at the clients).
+    // Every record is kept, also one that repeats the word before it: a record that
+    // overtook it may still come to lie between them. A step keeps the first word
+    // recorded for it, so that the room never hands out two words for one step; false
+    // when the step held a record already (or there is no such slot).
     bool Record(const Kestrel::InputData& record);
 
     // True when this very record (step and word) is stored.
     bool Holds(const Kestrel::InputData& record) const;
+    // The word recorded for exactly this step of the slot, if one is.
+    std::optional<std::uint16_t> RecordedAt(int slot, std::int32_t step) const;
+    // The slot's word at a step: that of its last record not after it, 0 before its first.
+    std::uint16_t WordAt(int slot, std::int32_t step) const;
 
     // The newest record's word and step of a slot: 0 and -1 when it has none.
     std::uint16_t NewestInput(int slot) const;
@@ -51,7 +59,9 @@ private:
     };
     using Changes = std::deque<Change>;
 
-    bool Insert(Changes& changes, const Kestrel::InputData& record);
+    static bool Insert(Changes& changes, const Kestrel::InputData& record);
+    // The last record not after the step, or none.
+    const Change* InForceAt(int slot, std::int32_t step) const;
     void TrimToLimit();
 
     std::size_t m_maxRecords;

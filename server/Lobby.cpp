@@ -506,11 +506,11 @@ void Lobby::Handle(Client& client, const InputSync& message)
     if (record.step < 0 || record.step < clock - limit) {
         Ignore();
         if (client.IsQuietSinceInput()) {
-            // Sent before it went quiet: its game has run on without the room's input
-            // since, and the sync hashes find where it differs and repair it; refusing
-            // the record would end a game that can still be put right.
+            // Sent before it went quiet (a stalled client, mostly, that has not run the
+            // step yet): refusing it would end a game that can still be put right, so the
+            // sender is told the room's word instead and plays that one as the others do.
             Log(Who(client) + " sent input for step " + std::to_string(record.step) + " from before it went quiet; dropped");
-            return;
+            return SendRoomWord(*room, client, record);
         }
         // Once: the client ends its game on the first.
         if (client.TakeOldInputNotice()) {
@@ -521,9 +521,17 @@ void Lobby::Handle(Client& client, const InputSync& message)
         return Send(client, BareMessage{ID::ErrorGameOldData});
     }
     if (record.step > clock + MAX_STEPS_AHEAD) {
-        return Ignore();
+        Ignore();
+        return SendRoomWord(*room, client, record);
     }
-    room->Timeline().Record(record);
+    if (!room->Timeline().Record(record)) {
+        // The step has another word already (mostly the release of a player that went
+        // quiet), which the others may have played: the sender takes that one too.
+        Ignore();
+        Log(Who(client) + " sent another word for step " + std::to_string(record.step) + " of slot "
+            + std::to_string(record.slot) + "; the room's stands");
+        return SendRoomWord(*room, client, record);
+    }
     client.InputTaken();
     InputSync relayed;
     relayed.input = record;
@@ -531,6 +539,13 @@ void Lobby::Handle(Client& client, const InputSync& message)
     if (late) {
         ReleaseInput(*room, record.slot);
     }
+}
+
+void Lobby::SendRoomWord(const Room& room, const Client& client, const InputData& refused)
+{
+    InputSync word;
+    word.input = {refused.step, refused.slot, room.Timeline().WordAt(refused.slot, refused.step)};
+    SendBothWays(client, std::make_shared<const std::vector<std::uint8_t>>(word.Encode()));
 }
 
 void Lobby::OfferRestoreFrames(Client& client)

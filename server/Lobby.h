@@ -116,6 +116,9 @@ private:
     // Steps behind the room's clock beyond which the room's other clients could no
     // longer replay from the sender's input when it reached them.
     std::int32_t OldInputLimit(const Room& room, const Client& sender) const;
+    // Input the room did not take: its sender has it in its own game, so it is told the
+    // word the room has (and the others play) at that step, lest its game differ.
+    void SendRoomWord(const Room& room, const Client& client, const Kestrel::InputData& refused);
     void Handle(Client& client, const Kestrel::RestoreFrame& message);
     void Handle(Client& client, const Kestrel::SendSyncHash& message);
 

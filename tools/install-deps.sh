@@ -16,7 +16,9 @@ PACKAGES=(
   liblzf-dev zlib1g-dev libenet-dev libboost-dev libboost-system-dev libssl-dev ca-certificates
   nlohmann-json3-dev libicu-dev
   # GUI tests under a virtual display
-  xvfb xauth libgl1-mesa-dri xdotool glslang-tools tesseract-ocr tesseract-ocr-eng
+  xvfb xauth libgl1-mesa-dri xdotool glslang-tools
+  # reading the screens of the window journeys
+  tesseract-ocr tesseract-ocr-eng
   # fuzzing
   clang libclang-rt-14-dev
 )

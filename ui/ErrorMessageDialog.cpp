@@ -1,6 +1,7 @@
 #include "ui/ErrorMessageDialog.h"
 
 #include "engine/Engine.h"
+#include "engine/OakUtils.h"
 #include "engine/ui/AnimationPlayer.h"
 #include "shell/ClientErrorType.h"
 #include "shell/GameFlowManager.h"
@@ -58,6 +59,8 @@ void ErrorMessageDialog::Start()
 {
     GameFlowManager* flow = GameFlowManager::Instance();
     m_dialogType = flow ? flow->NextErrorDialogType : 0;
+    // The log says why a game ended, as the player is told.
+    OakUtils::LogError("Showing the error dialog: " + TitleOf(m_dialogType) + " " + MessageOf(m_dialogType));
     if (Oak::Text* title = m_titleText.Get()) {
         title->SetText(TitleOf(m_dialogType));
     }

@@ -225,3 +225,53 @@ TEST_F(Stack, OnlineEveryStoredSampleIsSentAndAnUnchangedOneIsNot)
     EXPECT_TRUE(online.QueryInput(6, 2, 8));
     EXPECT_FALSE(online.QueryInput(7, 2, 8));
 }
+
+TEST_F(Stack, RecordsGiveTheSameWordsInWhateverOrderTheyArrive)
+{
+    // One sender's changes, and the release the server gave it at a step of its own.
+    std::vector<Kestrel::InputData> records = {Record(3, 0, B), Record(5, 0, 0), Record(8, 0, A), Record(10, 0, 0),
+                                               Record(12, 0, B | A)};
+    std::vector<std::uint16_t> inOrder;
+    for (const Kestrel::InputData& record : records) {
+        stack.SubmitInput(record);
+    }
+    for (std::int32_t step = 0; step < 15; ++step) {
+        inOrder.push_back(Word(step));
+    }
+    std::ranges::sort(records, {}, &Kestrel::InputData::step);
+    do {
+        stack.CreateInputStack();
+        for (const Kestrel::InputData& record : records) {
+            stack.SubmitInput(record);
+        }
+        for (std::int32_t step = 0; step < 15; ++step) {
+            ASSERT_EQ(Word(step), inOrder[std::size_t(step)]) << "step " << step << ", first record " << records[0].step;
+        }
+    } while (std::ranges::next_permutation(records, {}, &Kestrel::InputData::step).found);
+}
+
+TEST_F(Stack, AHeldWordIsSentAgainOnceTheServerHasReleasedTheSlot)
+{
+    InputStack online(loop, true);
+    online.LocalPlayerTakeSlot(1);
+    Press(A_BUTTON);
+    host.RunFrames(1);
+    online.Update(5);
+    // The player went quiet (stalled) and the server released its buttons at step 20,
+    // which its own stack takes in as the room's word; it still holds A. Step 20 keeps
+    // the room's word, which the others play too.
+    online.SubmitInput(0, 1, 20);
+    for (std::int32_t target = 6; target <= 22; ++target) {
+        host.RunFrames(1);
+        online.Update(target);
+    }
+    EXPECT_THAT(loop.sent, ElementsAre(Record(5, 1, A), Record(21, 1, A)));
+    EXPECT_FALSE(online.QueryInput(20, 1, 8));
+    // The room kept its release for a step sampled already (the player's word for it came
+    // too late): the next sample brings the word back.
+    online.SubmitInput(0, 1, 21);
+    host.RunFrames(1);
+    online.Update(23);
+    EXPECT_EQ(loop.sent.back(), Record(23, 1, A));
+    EXPECT_TRUE(online.QueryInput(23, 1, 8));
+}

@@ -1,6 +1,8 @@
 // The lobby's flows, message by message: connection, heartbeats, rooms, slots and input.
 #include "tests/server/LobbyFixture.h"
 
+#include <optional>
+
 using namespace Kestrel;
 using KestrelServer::Lobby;
 using KestrelTest::LobbyFixture;
@@ -367,13 +369,15 @@ TEST_F(LobbyInput, InputTooOldToRollBackToIsRefusedAndInputTooFarAheadDropped)
         std::int32_t step;
         bool relayed;
         bool old;
+        // A dropped record: the sender is told the room's word for its step.
+        std::optional<std::uint16_t> roomsWord;
     };
     const Case cases[] = {
         // Bob, who would replay from it, reports no delay.
-        {clock - (Lobby::CLIENT_ROLLBACK_STEPS - Lobby::REPAIR_MARGIN_STEPS), true, false},
-        {clock - (Lobby::CLIENT_ROLLBACK_STEPS - Lobby::REPAIR_MARGIN_STEPS) - 1, false, true},
-        {clock + Lobby::MAX_STEPS_AHEAD, true, false},
-        {clock + Lobby::MAX_STEPS_AHEAD + 1, false, false},
+        {clock - (Lobby::CLIENT_ROLLBACK_STEPS - Lobby::REPAIR_MARGIN_STEPS), true, false, {}},
+        {clock - (Lobby::CLIENT_ROLLBACK_STEPS - Lobby::REPAIR_MARGIN_STEPS) - 1, false, true, {}},
+        {clock + Lobby::MAX_STEPS_AHEAD, true, false, {}},
+        {clock + Lobby::MAX_STEPS_AHEAD + 1, false, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step - clock);
@@ -383,6 +387,9 @@ TEST_F(LobbyInput, InputTooOldToRollBackToIsRefusedAndInputTooFarAheadDropped)
         }
         if (c.old) {
             ExpectBare(ann, ID::ErrorGameOldData);
+        }
+        if (c.roomsWord) {
+            EXPECT_EQ(Expect<InputSync>(ann).input, (InputData{c.step, 0, *c.roomsWord}));
         }
         ExpectNothing(ann);
         ExpectNothing(bob);

@@ -87,9 +87,11 @@ TEST_F(LobbyLossyLink, TheSecondCopyOfAnInputIsNeitherRelayedNorCountedAgainstTh
     }
     EXPECT_FALSE(IsClosed(ann));
     EXPECT_EQ(m_lobby->GetCounters().bad, 0u);
-    // A corrected word for a step is no copy.
+    // Another word for a step is no copy either, but the room keeps its first word for
+    // every step: the sender is told that one instead.
     SendInput(ann, step + 10, 0, 0x0300);
-    EXPECT_EQ(Expect<InputSync>(bob).input.input, 0x0300);
+    ExpectNothing(bob);
+    EXPECT_EQ(Expect<InputSync>(ann).input, (InputData{step + 10, 0, 10}));
 }
 
 TEST_F(LobbyLossyLink, RelayedInputAndHeartbeatRepliesGoAlsoAsCopiesAndOtherMessagesDoNot)
@@ -138,10 +140,11 @@ TEST_F(LobbyLossyLink, AQuietPlayersHeldButtonsAreReleasedItKeepsItsSlotAndWhatI
     m_lobby->Quiet(cat);
     ExpectNothing(bob);
     // Back again, what it sent before it went quiet comes too late for the room: it is
-    // dropped and its game goes on (the sync hashes repair it); then it plays on in its
-    // slot, and from then on input too old ends its game as ever.
+    // dropped, and its game goes on with the room's word for that step, which it is told;
+    // then it plays on in its slot, and from then on input too old ends its game as ever.
     m_clock.AdvanceSteps(Lobby::CLIENT_ROLLBACK_STEPS);
     SendInput(ann, last + 1, 0, 0x0080);
+    EXPECT_EQ(Expect<InputSync>(ann).input, (InputData{last + 1, 0, 0x0081}));
     ExpectNothing(ann);
     ExpectNothing(bob);
     EXPECT_EQ(LogLinesWith("from before it went quiet"), 1);
@@ -150,6 +153,32 @@ TEST_F(LobbyLossyLink, AQuietPlayersHeldButtonsAreReleasedItKeepsItsSlotAndWhatI
     SendInput(ann, last + 2, 0, 0x0001);
     ExpectBare(ann, ID::ErrorGameOldData);
     ExpectNothing(bob);
+}
+
+TEST_F(LobbyLossyLink, AQuietPlayersOwnWordForTheStepOfItsReleaseComesTooLateAndItIsToldTheRoomsWord)
+{
+    auto ann = Introduced("Ann");
+    auto bob = Introduced("Bob");
+    auto room = RoomWith(ann, {bob});
+    TakeSlot(ann, 0, {ann, bob});
+    SendInput(ann, RoomStep(room) + 8, 0, 0x0081);
+    Forget({bob});
+    m_clock.AdvanceSteps(30);
+    m_lobby->Quiet(ann);
+    std::int32_t released = Expect<InputSync>(bob).input.step;
+    EXPECT_EQ(Expect<InputSync>(ann).input, (InputData{released, 0, 0}));
+    m_outbox.m_copies.clear();
+    // Ann sampled that very step before the release reached it: Bob may have played the
+    // release already, so the room keeps it, and Ann plays it too.
+    SendInput(ann, released, 0, 0x0002);
+    ExpectNothing(bob);
+    EXPECT_TRUE(m_outbox.m_copies[bob].empty());
+    EXPECT_EQ(Expect<InputSync>(ann).input, (InputData{released, 0, 0}));
+    EXPECT_EQ(LogLinesWith("the room's stands"), 1);
+    // Its word from the next step on is taken as ever.
+    SendInput(ann, released + 1, 0, 0x0002);
+    EXPECT_EQ(Expect<InputSync>(bob).input, (InputData{released + 1, 0, 0x0002}));
+    ExpectNothing(ann);
 }
 
 } // namespace KestrelTest

@@ -148,8 +148,10 @@ TEST_P(ServerFlow, InputIsRelayedToTheRoomAndWrongOrOldInputRefused)
     // The step before step 0, as its low 24 bits travel.
     ann->Send(Input(InputData::WIRE_STEP_MASK, 0, 0x0020));
     ann->ExpectBare(ID::ErrorGameOldData);
-    // More than 10 s ahead: dropped.
-    ann->Send(Input(RoomStep(room) + 700, 0, 0x0040));
+    // More than 10 s ahead: dropped, and Ann is told the room's word for that step.
+    std::int32_t ahead = RoomStep(room) + 700;
+    ann->Send(Input(ahead, 0, 0x0040));
+    EXPECT_EQ(ann->Expect<InputSync>().input, (InputData{ahead, 0, 0x0010}));
     ann->ExpectNothingPending();
     bob->ExpectNothingPending();
     carl->ExpectNothingPending();

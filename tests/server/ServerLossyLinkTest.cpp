@@ -34,7 +34,7 @@ TEST_P(VanishingClient, APlayerThatFallsSilentHasItsButtonsReleasedWithinAboutAS
     EXPECT_EQ(release.slot, 0);
     EXPECT_EQ(release.input, 0);
     EXPECT_GT(release.step, pressed);
-    // ENet pings a silent peer every 200 ms; 1 s without a datagram, plus the round trip.
+    // ENet pings a silent peer every 200 ms; 1 s without a datagram is quiet.
     EXPECT_GE(waited, 900ms);
     EXPECT_LE(waited, 2500ms);
     EXPECT_TRUE(OutputShows("\"Ann\" has gone quiet"));

@@ -1,4 +1,5 @@
 #include "engine/CanvasGroup.h"
+#include "engine/ScreenSpace.h"
 #include "engine/Text.h"
 #include "engine/headless/TestHost.h"
 #include "engine/ui/Button.h"
@@ -18,6 +19,7 @@
 #include "shell/ActivityTracker.h"
 #include "shell/EventManager.h"
 #include "shell/GameFlowManager.h"
+#include "shell/TriggeredMenuType.h"
 #include "tests/netplay/EventRecorder.h"
 #include "tests/netplay/FakeServerLink.h"
 #include "tests/ui/PopupFixture.h"
@@ -309,9 +311,13 @@ protected:
 TEST_F(Overlay, OfflineThereIsNoSlotStrip)
 {
     LoadGameOverlay();
-    std::vector<SlotPositionTracker*> strips;
-    host.Scenes().GetSceneByName("Game")->GetRoot(0).GetComponentsInChildren<SlotPositionTracker>(strips);
-    EXPECT_TRUE(strips.empty());
+    Oak::Scene& game = *host.Scenes().GetSceneByName("Game");
+    ASSERT_GT(game.RootCount(), 0u);
+    for (std::size_t root = 0; root < game.RootCount(); ++root) {
+        std::vector<SlotPositionTracker*> strips;
+        game.GetRoot(root).GetComponentsInChildren<SlotPositionTracker>(strips);
+        EXPECT_TRUE(strips.empty()) << game.GetRoot(root).GetName();
+    }
 }
 
 TEST_F(SlotStrip, ShowsWhoHoldsEachSlotAndFadesWhenLeftAlone)
@@ -372,6 +378,28 @@ TEST_F(SlotStrip, StaysFullyShownWhileTheSettingsAreOpen)
     host.RunFrames(2);
     EXPECT_EQ(Strip().GetState(), PosTrackerState::FadeOut) << "at once, not after the display time";
     EXPECT_LT(Strip().Opacity(), 1.0f);
+}
+
+TEST_F(SlotStrip, OverTheOpenSettingsItIsInSightBelowTheirPanelAndTakesATouch)
+{
+    Flow().TriggerPopupMenu(static_cast<std::int32_t>(TriggeredMenuType::SystemSettings));
+    RunSeconds(0.8);
+    ASSERT_TRUE(host.Scenes().IsLoaded(SettingsScreenScene::NAME));
+    Oak::GameObject* panel = host.Scenes().GetSceneByName(SettingsScreenScene::NAME)->GetRoot(0).Find("Panel");
+    ASSERT_NE(panel, nullptr);
+    Oak::Rect settings = Oak::ScreenSpace::RectOf(*panel);
+    Oak::Rect strip = Oak::ScreenSpace::RectOf(Strip().GetGameObject());
+    EXPECT_LE(strip.y + strip.height, settings.y) << "neither covers the other";
+
+    std::size_t sent = link->Sent().size();
+    Oak::Vector2 free = Oak::ScreenSpace::RectOf(ButtonNamed("Game", "Slot2").GetGameObject()).Center();
+    host.Backend().Post(Oak::PlatformEvent::Pointer(Oak::PlatformEvent::Type::PointerDown, 1, free.x, free.y));
+    host.RunFrames(1);
+    host.Backend().Post(Oak::PlatformEvent::Pointer(Oak::PlatformEvent::Type::PointerUp, 1, free.x, free.y));
+    host.RunFrames(1);
+    ASSERT_EQ(link->Sent().size(), sent + 1) << "the touch reached the strip, not the settings' shade";
+    EXPECT_EQ(link->Sent().back(), (Kestrel::TryTakeSlot{{}, 2}.Encode()));
+    EXPECT_TRUE(host.Scenes().IsLoaded(SettingsScreenScene::NAME));
 }
 
 TEST_F(SlotStrip, OnlyAFreeSlotThatIsNotOnesOwnCanBeTaken)

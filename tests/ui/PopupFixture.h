@@ -47,9 +47,15 @@ protected:
         host.Scenes().Register("Game", [this](Oak::Scene& scene) {
             InGameOverlay::Build(scene);
             if (gameLink) {
-                Oak::GameObject& canvas = scene.GetRoot(0);
-                canvas.GetComponent<InGameMenu>()->SetServerLink(gameLink);
-                canvas.GetComponentInChildren<SlotPositionTracker>()->SetServerLink(gameLink);
+                for (std::size_t root = 0; root < scene.RootCount(); ++root) {
+                    Oak::GameObject& canvas = scene.GetRoot(root);
+                    if (auto* menu = canvas.GetComponent<InGameMenu>()) {
+                        menu->SetServerLink(gameLink);
+                    }
+                    if (auto* strip = canvas.GetComponentInChildren<SlotPositionTracker>()) {
+                        strip->SetServerLink(gameLink);
+                    }
+                }
             }
         });
         host.Scenes().LoadSceneAsync("Boot");

@@ -1,11 +1,11 @@
 #include "tests/app/gui/ScreenJourney.h"
-#include "tests/support/Process.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -30,6 +30,8 @@ constexpr int KEY_A_X = 520, KEY_A_Y = 220;
 constexpr int MENU_UNDER_PAGE_X = 480, MENU_UNDER_PAGE_Y = 440, MENU_UNDER_PAGE_WIDTH = 340, MENU_UNDER_PAGE_HEIGHT = 100;
 constexpr int PROMPT_X = 340, PROMPT_Y = 300, PROMPT_WIDTH = 600, PROMPT_HEIGHT = 60;
 constexpr int COUNTDOWN_X = 370, COUNTDOWN_Y = 427, COUNTDOWN_WIDTH = 540;
+// The controls page's two columns of rows.
+constexpr ScreenJourney::Region LEFT_ROWS{152, 134, 472, 292}, RIGHT_ROWS{656, 134, 472, 292};
 // Inside the touch stick's part of the screen; the first player's square at the start, and
 // the rows it walks along.
 constexpr int STICK_X = 300, STICK_Y = 400;
@@ -59,13 +61,6 @@ double Brightness(const ScreenJourney::Picture& picture, int x0, int y0, int wid
         }
     }
     return sum / (3.0 * width * height);
-}
-
-// The words on a kept screenshot, as tesseract reads them.
-std::string ReadText(const std::string& shot)
-{
-    std::filesystem::path file = Artifacts() / (shot + ".png");
-    return KestrelTest::RunProgram("/usr/bin/tesseract", {file.string(), "stdout"}, std::chrono::seconds(30)).out;
 }
 
 // How many pixels of a region differ between two pictures.
@@ -183,10 +178,11 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     // The paused menu lies under the page's empty middle: nothing of it shows through.
     EXPECT_EQ(controls.Colours(MENU_UNDER_PAGE_X, MENU_UNDER_PAGE_Y, MENU_UNDER_PAGE_WIDTH, MENU_UNDER_PAGE_HEIGHT), 1u);
     // Pad buttons by their place, with the key standing in for them.
-    std::string words = ReadText("ig-6-controls");
-    EXPECT_THAT(words, HasSubstr("Pad bottom / Z"));
-    EXPECT_THAT(words, HasSubstr("Pad Start / Enter"));
-    EXPECT_THAT(words, Not(HasSubstr("Joystick")));
+    std::string left = journey.ReadText(controls, LEFT_ROWS, "ig-6-left-rows");
+    std::string right = journey.ReadText(controls, RIGHT_ROWS, "ig-6-right-rows");
+    EXPECT_THAT(left, HasSubstr("Pad bottom / Z"));
+    EXPECT_THAT(right, HasSubstr("Pad Start / Enter"));
+    EXPECT_THAT(left + right, Not(HasSubstr("Joystick")));
     journey.Key("Down");
     journey.Key("Return");
     Wait(500);
@@ -213,11 +209,17 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     ScreenJourney::Picture after = journey.Screenshot("ig-9-after-stick");
     int endX = RightmostColumnOf(after, player, PLAYER_BAND_TOP, PLAYER_BAND_BOTTOM);
     EXPECT_GT(endX, startX + 60) << "from " << startX << " to " << endX;
-    // The stick's base is round: its rim crosses the diagonals, and leaves the corners of
-    // its square empty.
-    double rim = Brightness(after, STICK_X - 71, STICK_Y - 71, 8, 8);
-    double corner = Brightness(after, STICK_X - 96, STICK_Y - 96, 8, 8);
-    EXPECT_GT(rim, corner + 40.0) << "rim " << rim << ", corner " << corner;
+    // The stick's base is round: its rim crosses the four diagonals, and leaves the corners
+    // of its square empty. The darkest of each four, as a game object can lie over one,
+    // and a margin that holds while the stick begins to fade.
+    double rim = 255.0, corner = 255.0;
+    for (int dx : {-1, 1}) {
+        for (int dy : {-1, 1}) {
+            rim = std::min(rim, Brightness(after, STICK_X + dx * 67 - 4, STICK_Y + dy * 67 - 4, 8, 8));
+            corner = std::min(corner, Brightness(after, STICK_X + dx * 92 - 4, STICK_Y + dy * 92 - 4, 8, 8));
+        }
+    }
+    EXPECT_GT(rim, corner + 25.0) << "rim " << rim << ", corner " << corner;
 
     // The new key drives the game: Z (now A) makes the player dash, twice as far as a walk
     // for as long. A hazard can knock the player back to its corner; then it tries again.

@@ -1,4 +1,5 @@
 #include "catalogue/FilterCategories.h"
+#include "libretro/CoreLocator.h"
 #include "tests/app/gui/ScreenJourney.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr int CONFIRM_X = 1036, CONFIRM_Y = 620;
 constexpr int OFFLINE_X = 788, OFFLINE_Y = 416;
 constexpr int MULTIPLAYER_TOGGLE_X = 132, MULTIPLAYER_TOGGLE_Y = 384;
+// The first card's title.
+constexpr ScreenJourney::Region CARD_TITLE = {274, 230, 230, 34};
 
 // The top-left corner of card `index` of the menu's grid.
 std::pair<int, int> CardCorner(int index)
@@ -116,5 +119,37 @@ TEST(KestrelJourney, FromTheFirstStartThroughTheDemoFolderAndOfflineMenuToAGameA
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ScreenJourney::Picture back = journey.Screenshot("7-menu-again");
     EXPECT_TRUE(Near(CardColour(back, 0), GenreColour(FilterCategories::Driving))) << "the filter holds";
+    journey.Process().Stop();
+}
+
+TEST(KestrelJourney, ASetWhoseZipIsDamagedEndsItsGameWithTheLoadErrorAndClosesToTheMenu)
+{
+    KestrelTest::VirtualDisplay display(1280, 720);
+    KestrelTest::TempFolder data;
+    std::filesystem::path servers = data.Path() / "servers.json";
+    std::ofstream(servers) << R"([{"displayName": "Nobody here", "pingIP": "127.0.0.1", "connectAddress": "ws://127.0.0.1:9/", "serverType": "Websockets"}])";
+    // A set of the arcade catalogue whose archive is no zip at all, for a real core.
+    std::filesystem::create_directories(data.Path() / "roms");
+    std::ofstream(data.Path() / "roms" / "sf2.zip") << "PK\x03\x04 cut off after its first bytes";
+    std::ofstream(data.Path() / "preferences.json") << R"({"SETTINGS.ROM_PATH": ")" << (data.Path() / "roms").string() << R"("})";
+    Libretro::CoreLocator::Places places;
+    places.folders = Libretro::CoreLocator::SystemFolders();
+    std::filesystem::path core = Libretro::CoreLocator::Find("nestopia_libretro", places);
+    ASSERT_FALSE(core.empty()) << "Debian's nestopia core";
+    ScreenJourney journey(display.Name(), Artifacts() / "damaged", KESTREL_PROGRAM,
+                          {"--core", core.string(), "--data-dir", data.Path().string(), "--servers", servers.string()});
+
+    ASSERT_FALSE(journey.WaitFor("Showing the screen \"ServerConnect\"").empty()) << journey.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    journey.Click(OFFLINE_X, OFFLINE_Y);
+    ASSERT_FALSE(journey.WaitFor("Showing the screen \"Menu\"").empty()) << journey.Output();
+    ASSERT_TRUE(journey.WaitForText("1-menu", CARD_TITLE, "Street Fighter")) << "the menu lists the set";
+    auto [cardX, cardY] = CardCorner(0);
+    journey.Click(cardX + 115, cardY + 200);
+    ASSERT_FALSE(journey.WaitFor("Showing the error dialog: Error <3005>").empty()) << journey.Output();
+    ASSERT_TRUE(journey.WaitForErrorDialog("2-error-dialog", 3005, "Error loading rom")) << "its title and message";
+    journey.CloseErrorDialog();
+    ASSERT_FALSE(journey.WaitFor("Showing the screen \"Menu\"").empty()) << journey.Output();
+    EXPECT_TRUE(journey.WaitForText("3-menu-again", CARD_TITLE, "Street Fighter")) << "back in the menu";
     journey.Process().Stop();
 }

@@ -34,12 +34,30 @@ std::map<std::int32_t, std::string> ReadHashes(const std::filesystem::path& file
     return hashes;
 }
 
+// A server list in `folder` that offers only `server`, over reliable UDP.
+std::filesystem::path ServerList(const KestrelTest::TempFolder& folder, const KestrelTest::ServerProcess& server)
+{
+    std::filesystem::path servers = folder.Path() / "servers.json";
+    std::ofstream(servers) << R"([{"displayName": "Test server", "pingIP": "127.0.0.1", "connectAddress": "127.0.0.1:)" << server.UdpPort()
+                           << R"(", "serverType": "ReliableUdp"}])";
+    return servers;
+}
+
+// The data folder, its preferences holding the player's name when one is given.
+std::string DataFolder(const KestrelTest::TempFolder& data, const std::string& playerName)
+{
+    if (!playerName.empty()) {
+        std::ofstream(data.Path() / "preferences.json") << R"({"PROFILE.PLAYER_NAME": ")" << playerName << R"("})";
+    }
+    return data.Path().string();
+}
+
 // One player: its own data folder, display and window.
 struct Player {
-    Player(const std::string& name, const std::filesystem::path& servers)
+    Player(const std::string& name, const std::filesystem::path& servers, const std::string& playerName = {})
         : display(1280, 720),
           journey(display.Name(), std::filesystem::current_path() / "screenshots" / ("online-" + name), KESTREL_JOURNEY_CLIENT,
-                  {"--hashes", (data.Path() / "hashes.txt").string(), "--demo", "--data-dir", data.Path().string(), "--servers", servers.string()})
+                  {"--hashes", (data.Path() / "hashes.txt").string(), "--demo", "--data-dir", DataFolder(data, playerName), "--servers", servers.string()})
     {
     }
 
@@ -68,9 +86,7 @@ TEST(OnlineJourney, TwoWindowsMeetInARoomPlayTheSameGameAndGoBackWhenTheServerSt
 {
     KestrelTest::ServerProcess server;
     KestrelTest::TempFolder config;
-    std::filesystem::path servers = config.Path() / "servers.json";
-    std::ofstream(servers) << R"([{"displayName": "Test server", "pingIP": "127.0.0.1", "connectAddress": "127.0.0.1:)" << server.UdpPort()
-                           << R"(", "serverType": "ReliableUdp"}])";
+    std::filesystem::path servers = ServerList(config, server);
     Player ann("ann", servers);
     Player bea("bea", servers);
     ASSERT_NO_FATAL_FAILURE(ann.ConnectToTheServer());
@@ -111,5 +127,83 @@ TEST(OnlineJourney, TwoWindowsMeetInARoomPlayTheSameGameAndGoBackWhenTheServerSt
     server.Stop();
     for (Player* player : {&ann, &bea}) {
         EXPECT_FALSE(player->journey.WaitFor("Showing the screen \"ServerConnect\"", std::chrono::seconds(45)).empty()) << player->journey.Output();
+    }
+}
+
+namespace {
+
+// The in-game menu's buttons, the slot strip's first two slots, the notice along the top
+// and the connection screen's buttons, on the 1280x720 window.
+constexpr int PRIMARY_X = 640, PRIMARY_Y = 228;
+constexpr int SETTINGS_X = 640, SETTINGS_Y = 388;
+constexpr int SECOND_SLOT_X = 526, SECOND_SLOT_Y = 684;
+constexpr ScreenJourney::Region PRIMARY = {460, 196, 360, 64};
+constexpr ScreenJourney::Region FIRST_SLOT = {188, 664, 220, 40};
+constexpr ScreenJourney::Region SECOND_SLOT = {416, 664, 220, 40};
+constexpr ScreenJourney::Region NOTICE = {260, 20, 760, 52};
+constexpr ScreenJourney::Region CONNECTION_BUTTONS = {352, 384, 576, 64};
+
+} // namespace
+
+TEST(OnlineJourney, APlayerWhoWatchesInsteadIsNoticedByTheOtherAndAServerLostMidGameEndsBothGamesWithItsError)
+{
+    KestrelTest::ServerProcess server;
+    KestrelTest::TempFolder config;
+    std::filesystem::path servers = ServerList(config, server);
+    Player ann("ann-watches", servers, "Ann");
+    Player bea("bea-plays", servers, "Bea");
+    ASSERT_NO_FATAL_FAILURE(ann.ConnectToTheServer());
+    ASSERT_NO_FATAL_FAILURE(bea.ConnectToTheServer());
+
+    // Ann opens a room for two and looks at her settings, under which the slot strip stays
+    // in sight. Bea comes in watching and takes the second slot from her own strip.
+    ann.journey.Click(FOURTH_CARD_X, FOURTH_CARD_Y);
+    ASSERT_FALSE(ann.journey.WaitFor("Showing the screen \"Game\"").empty()) << ann.journey.Output();
+    ann.journey.Key("Escape");
+    ASSERT_TRUE(ann.journey.WaitForText("1-menu-playing", PRIMARY, "Watch instead")) << "a player is offered to watch";
+    ann.journey.Click(SETTINGS_X, SETTINGS_Y);
+    ASSERT_TRUE(ann.journey.WaitForText("2-settings-strip", FIRST_SLOT, "Ann")) << "the strip over the settings";
+    bea.journey.Click(ROOMS_TAB_X, ROOMS_TAB_Y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    bea.journey.Click(FIRST_CARD_X, FIRST_CARD_Y);
+    ASSERT_FALSE(bea.journey.WaitFor("Showing the screen \"Game\"").empty()) << bea.journey.Output();
+    bea.journey.Key("Escape");
+    ASSERT_TRUE(bea.journey.WaitForText("1-menu-watching", PRIMARY, "Join the game")) << "a spectator is offered a slot";
+    bea.journey.Click(SETTINGS_X, SETTINGS_Y);
+    std::optional<ScreenJourney::Picture> strip = bea.journey.WaitForText("2-settings-strip", FIRST_SLOT, "Ann");
+    ASSERT_TRUE(strip) << "the strip over the settings names the room's player";
+    EXPECT_EQ(bea.journey.ReadText(*strip, SECOND_SLOT, "2-second-slot-free").find("Bea"), std::string::npos);
+    bea.journey.Click(SECOND_SLOT_X, SECOND_SLOT_Y);
+    ASSERT_FALSE(ann.journey.WaitFor("Bea has joined the game. Good luck!").empty()) << ann.journey.Output();
+    // Each sees both players' slots.
+    for (Player* player : {&ann, &bea}) {
+        std::optional<ScreenJourney::Picture> both = player->journey.WaitForText("3-strip-both", SECOND_SLOT, "Bea");
+        ASSERT_TRUE(both) << "the second slot is Bea's";
+        EXPECT_NE(player->journey.ReadText(*both, FIRST_SLOT, "3-first-slot").find("Ann"), std::string::npos);
+        // Out of the settings and the menu, back in the game.
+        player->journey.Key("Escape");
+        player->journey.Key("Escape");
+    }
+
+    // Ann switches to watching from her menu; Bea is told.
+    ann.journey.Key("Escape");
+    ASSERT_TRUE(ann.journey.WaitForText("4-menu-playing", PRIMARY, "Watch instead"));
+    ann.journey.Click(PRIMARY_X, PRIMARY_Y);
+    ASSERT_FALSE(bea.journey.WaitFor("Ann switched to spectator.").empty()) << bea.journey.Output();
+    EXPECT_TRUE(bea.journey.WaitForText("5-notice", NOTICE, "Ann switched to spectator.", std::chrono::seconds(3))) << "the notice over Bea's game";
+    EXPECT_TRUE(ann.journey.WaitForText("5-menu-watching", PRIMARY, "Join the game")) << "Ann watches now";
+    ann.journey.Key("Escape");
+
+    // The server goes in the middle of the game: each is told why the game ended, and
+    // closing the dialog leads to the connection screen.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    server.Stop();
+    for (Player* player : {&ann, &bea}) {
+        ScreenJourney& journey = player->journey;
+        ASSERT_FALSE(journey.WaitFor("Showing the error dialog: Error <1001>", std::chrono::seconds(30)).empty()) << journey.Output();
+        ASSERT_TRUE(journey.WaitForErrorDialog("6-error-dialog", 1001, "Disconnected from game server.")) << journey.Output();
+        journey.CloseErrorDialog();
+        ASSERT_FALSE(journey.WaitFor("Showing the screen \"ServerConnect\"").empty()) << journey.Output();
+        EXPECT_TRUE(journey.WaitForText("7-connection", CONNECTION_BUTTONS, "Play offline")) << "the connection screen";
     }
 }

@@ -4,11 +4,21 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 namespace KestrelTest {
+
+namespace {
+
+// The error dialog on a 1280x720 window: its title, its message and its button.
+constexpr ScreenJourney::Region ERROR_TITLE = {352, 226, 576, 56};
+constexpr ScreenJourney::Region ERROR_MESSAGE = {352, 290, 576, 120};
+constexpr int ERROR_CLOSE_X = 640, ERROR_CLOSE_Y = 456;
+
+} // namespace
 
 std::uint32_t ScreenJourney::Picture::At(int x, int y) const
 {
@@ -116,6 +126,70 @@ ScreenJourney::Picture ScreenJourney::LeaveTheGame(const std::string& menuShot)
 std::string ScreenJourney::FindWindow(const std::string& name) const
 {
     return Xdotool({"search", "--name", name});
+}
+
+std::string ScreenJourney::ReadText(const Picture& picture, Region region, const std::string& name) const
+{
+    int x0 = std::clamp(region.x, 0, picture.width);
+    int y0 = std::clamp(region.y, 0, picture.height);
+    int width = std::clamp(region.width, 0, picture.width - x0);
+    int height = std::clamp(region.height, 0, picture.height - y0);
+    std::vector<std::uint8_t> cut(static_cast<std::size_t>(width) * height * 3);
+    for (int row = 0; row < height; ++row) {
+        auto from = picture.rgb.begin() + (static_cast<std::ptrdiff_t>(y0 + row) * picture.width + x0) * 3;
+        std::copy(from, from + width * 3, cut.begin() + static_cast<std::ptrdiff_t>(row) * width * 3);
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(cut.data(), width, height, 24, width * 3, SDL_PIXELFORMAT_RGB24);
+    std::filesystem::path file = m_artifacts / (name + ".png");
+    bool saved = surface && IMG_SavePNG(surface, file.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!saved) {
+        throw std::runtime_error("the region " + file.string() + " cannot be saved: " + IMG_GetError());
+    }
+    // One uniform block of text, which is what a label or a dialog's line is. One thread:
+    // its worker threads spin, which on a busy machine makes a read take seconds.
+    ProcessResult read = RunProgram("/usr/bin/env", {"OMP_THREAD_LIMIT=1", "tesseract", file.string(), "-", "--psm", "6"}, std::chrono::seconds(30));
+    if (read.status != 0) {
+        throw std::runtime_error("tesseract could not read " + file.string() + ": " + read.err);
+    }
+    return read.out;
+}
+
+std::optional<ScreenJourney::Picture> ScreenJourney::WaitForText(const std::string& name, Region region, const std::string& text,
+                                                                 std::chrono::seconds timeout)
+{
+    return WaitForTexts(name, {{region, text}}, timeout);
+}
+
+std::optional<ScreenJourney::Picture> ScreenJourney::WaitForTexts(const std::string& name, const std::vector<Expected>& texts,
+                                                                  std::chrono::seconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A few looks even when the machine is so slow that one outlasts the timeout.
+    constexpr int FEWEST_LOOKS = 3;
+    for (int look = 0; look < FEWEST_LOOKS || std::chrono::steady_clock::now() < deadline; ++look) {
+        Picture picture = Screenshot(name);
+        bool all = true;
+        for (std::size_t i = 0; i < texts.size() && all; ++i) {
+            all = ReadText(picture, texts[i].region, name + "-text" + std::to_string(i)).find(texts[i].text) != std::string::npos;
+        }
+        if (all) {
+            return picture;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
+}
+
+bool ScreenJourney::WaitForErrorDialog(const std::string& name, int code, const std::string& message, std::chrono::seconds timeout)
+{
+    // Both, as the dialog fades in: a faint title can read before its message does.
+    return WaitForTexts(name, {{ERROR_TITLE, "Error <" + std::to_string(code) + ">"}, {ERROR_MESSAGE, message}}, timeout).has_value();
+}
+
+void ScreenJourney::CloseErrorDialog()
+{
+    Click(ERROR_CLOSE_X, ERROR_CLOSE_Y);
 }
 
 ScreenJourney::Picture ScreenJourney::Screenshot(const std::string& name)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ public:
         std::size_t Colours(int x, int y, int width, int height) const;
     };
 
+    // A rectangle of the window, in pixels from the top left.
+    struct Region {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     // `display` is the DISPLAY the program runs on; `artifacts` where the screenshots stay.
     ScreenJourney(std::string display, std::filesystem::path artifacts, const std::string& program, const std::vector<std::string>& arguments);
 
@@ -45,6 +54,25 @@ public:
     Picture LeaveTheGame(const std::string& menuShot);
     // Saves a screenshot under `name` in the artifacts and reads it back.
     Picture Screenshot(const std::string& name);
+    // What OCR (tesseract) reads in a region of a picture; the region is kept as `name`.
+    std::string ReadText(const Picture& picture, Region region, const std::string& name) const;
+    // A text expected in a region of the window.
+    struct Expected {
+        Region region;
+        std::string text;
+    };
+    // Takes screenshots under `name` until OCR reads `text` in the region; the last one, or
+    // nothing when the timeout passed first.
+    std::optional<Picture> WaitForText(const std::string& name, Region region, const std::string& text,
+                                       std::chrono::seconds timeout = std::chrono::seconds(20));
+    // The same for several texts, all in one screenshot.
+    std::optional<Picture> WaitForTexts(const std::string& name, const std::vector<Expected>& texts,
+                                        std::chrono::seconds timeout = std::chrono::seconds(20));
+    // Waits for the error dialog whose title holds `code` over `message`.
+    bool WaitForErrorDialog(const std::string& name, int code, const std::string& message,
+                            std::chrono::seconds timeout = std::chrono::seconds(20));
+    // Clicks the error dialog's "Close".
+    void CloseErrorDialog();
     std::string Output() const { return m_process->Output(); }
     ChildProcess& Process() { return *m_process; }
     // What xdotool printed for a window search by name; empty when none matched.
