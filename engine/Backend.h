@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioDevice.h"
+#include "engine/KeyCode.h"
 #include "engine/PlatformEvent.h"
 #include "engine/Rect.h"
 #include "engine/Renderer.h"
@@ -33,6 +34,13 @@ public:
     virtual void StopTextInput() = 0;
     virtual std::string GetClipboardText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
+    // The keyboard key that also presses gamepad button `padButton`, so that a player
+    // without a pad knows which key that is; None where no key stands in.
+    virtual KeyCode StandInKey(int padButton) const
+    {
+        (void)padButton;
+        return KeyCode::None;
+    }
 };
 
 } // namespace Oak

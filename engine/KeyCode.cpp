@@ -11,13 +11,59 @@ namespace {
 
 struct KeyTable {
     std::array<std::string, KeyCodes::LIMIT> names{};
+    std::array<std::string, KeyCodes::LIMIT> labels{};
     std::vector<KeyCode> codes;
 };
 
-void NameRun(KeyTable& table, KeyCode first, int count, std::string_view prefix, int firstNumber)
+void NameRun(std::array<std::string, KeyCodes::LIMIT>& names, KeyCode first, int count, std::string_view prefix, int firstNumber)
 {
     for (int i = 0; i < count; ++i) {
-        table.names[static_cast<std::size_t>(first) + i] = std::string(prefix) + std::to_string(firstNumber + i);
+        names[static_cast<std::size_t>(first) + i] = std::string(prefix) + std::to_string(firstNumber + i);
+    }
+}
+
+// Where a player's name differs from the stored one; the rest (letters, F1, Space,
+// Home...) are called what they are named.
+void FillLabels(KeyTable& table)
+{
+    table.labels = table.names;
+    static constexpr std::pair<KeyCode, std::string_view> LABELS[] = {
+        {KeyCode::Return, "Enter"}, {KeyCode::Escape, "Esc"}, {KeyCode::Exclaim, "!"}, {KeyCode::DoubleQuote, "\""},
+        {KeyCode::Hash, "#"}, {KeyCode::Dollar, "$"}, {KeyCode::Percent, "%"}, {KeyCode::Ampersand, "&"},
+        {KeyCode::Quote, "'"}, {KeyCode::LeftParen, "("}, {KeyCode::RightParen, ")"}, {KeyCode::Asterisk, "*"},
+        {KeyCode::Plus, "+"}, {KeyCode::Comma, ","}, {KeyCode::Minus, "-"}, {KeyCode::Period, "."}, {KeyCode::Slash, "/"},
+        {KeyCode::Colon, ":"}, {KeyCode::Semicolon, ";"}, {KeyCode::Less, "<"}, {KeyCode::Equals, "="},
+        {KeyCode::Greater, ">"}, {KeyCode::Question, "?"}, {KeyCode::At, "@"}, {KeyCode::LeftBracket, "["},
+        {KeyCode::Backslash, "\\"}, {KeyCode::RightBracket, "]"}, {KeyCode::Caret, "^"}, {KeyCode::Underscore, "_"},
+        {KeyCode::BackQuote, "`"}, {KeyCode::LeftCurlyBracket, "{"}, {KeyCode::Pipe, "|"},
+        {KeyCode::RightCurlyBracket, "}"}, {KeyCode::Tilde, "~"},
+        {KeyCode::KeypadPeriod, "Keypad ."}, {KeyCode::KeypadDivide, "Keypad /"}, {KeyCode::KeypadMultiply, "Keypad *"},
+        {KeyCode::KeypadMinus, "Keypad -"}, {KeyCode::KeypadPlus, "Keypad +"}, {KeyCode::KeypadEnter, "Keypad Enter"},
+        {KeyCode::KeypadEquals, "Keypad ="}, {KeyCode::UpArrow, "Up arrow"}, {KeyCode::DownArrow, "Down arrow"},
+        {KeyCode::RightArrow, "Right arrow"}, {KeyCode::LeftArrow, "Left arrow"}, {KeyCode::PageUp, "Page Up"},
+        {KeyCode::PageDown, "Page Down"}, {KeyCode::Numlock, "Num Lock"}, {KeyCode::CapsLock, "Caps Lock"},
+        {KeyCode::ScrollLock, "Scroll Lock"}, {KeyCode::RightShift, "Right Shift"}, {KeyCode::LeftShift, "Left Shift"},
+        {KeyCode::RightControl, "Right Ctrl"}, {KeyCode::LeftControl, "Left Ctrl"}, {KeyCode::RightAlt, "Right Alt"},
+        {KeyCode::LeftAlt, "Left Alt"}, {KeyCode::RightMeta, "Right Super"}, {KeyCode::LeftMeta, "Left Super"},
+        {KeyCode::Print, "Print Screen"}, {KeyCode::SysReq, "SysRq"}, {KeyCode::Menu, "Menu key"},
+        {KeyCode::Mouse0, "Left click"}, {KeyCode::Mouse1, "Right click"}, {KeyCode::Mouse2, "Middle click"},
+    };
+    for (const auto& [code, label] : LABELS) {
+        table.labels[static_cast<std::size_t>(code)] = std::string(label);
+    }
+    NameRun(table.labels, KeyCode::Alpha0, 10, "", 0);
+    NameRun(table.labels, KeyCode::Keypad0, 10, "Keypad ", 0);
+    // The side buttons, counted on from the three above.
+    NameRun(table.labels, KeyCode::Mouse3, 4, "Mouse ", 4);
+    // By place, not by letter: pads letter their face buttons differently, and the
+    // game's B and A (bottom and right on their own pad) would read as swapped.
+    static constexpr std::string_view PAD[KeyCodes::JOYSTICK_BUTTON_COUNT] = {
+        "bottom", "right", "left", "top", "right shoulder", "left shoulder", "left trigger", "right trigger",
+        "Start", "left stick press", "right stick press", "Back", "Guide", "Share", "paddle 1", "paddle 2",
+        "paddle 3", "paddle 4", "touchpad", "button 19",
+    };
+    for (int button = 0; button < KeyCodes::JOYSTICK_BUTTON_COUNT; ++button) {
+        table.labels[static_cast<std::size_t>(KeyCodes::JoystickButton(button))] = "Pad " + std::string(PAD[button]);
     }
 }
 
@@ -52,19 +98,20 @@ KeyTable BuildTable()
     for (const auto& [code, name] : SINGLE_NAMES) {
         table.names[static_cast<std::size_t>(code)] = std::string(name);
     }
-    NameRun(table, KeyCode::Alpha0, 10, "Alpha", 0);
+    NameRun(table.names, KeyCode::Alpha0, 10, "Alpha", 0);
     for (int letter = 0; letter < 26; ++letter) {
         table.names[static_cast<std::size_t>(KeyCode::A) + letter] = std::string(1, static_cast<char>('A' + letter));
     }
-    NameRun(table, KeyCode::Keypad0, 10, "Keypad", 0);
-    NameRun(table, KeyCode::F1, 15, "F", 1);
-    NameRun(table, KeyCode::Mouse0, 7, "Mouse", 0);
-    NameRun(table, KeyCode::JoystickButton0, KeyCodes::JOYSTICK_BUTTON_COUNT, "JoystickButton", 0);
+    NameRun(table.names, KeyCode::Keypad0, 10, "Keypad", 0);
+    NameRun(table.names, KeyCode::F1, 15, "F", 1);
+    NameRun(table.names, KeyCode::Mouse0, 7, "Mouse", 0);
+    NameRun(table.names, KeyCode::JoystickButton0, KeyCodes::JOYSTICK_BUTTON_COUNT, "JoystickButton", 0);
     for (int code = 1; code < KeyCodes::LIMIT; ++code) {
         if (!table.names[code].empty()) {
             table.codes.push_back(static_cast<KeyCode>(code));
         }
     }
+    FillLabels(table);
     return table;
 }
 
@@ -87,6 +134,14 @@ std::string KeyCodes::Name(int code)
         return "None";
     }
     return IsDefined(code) ? Table().names[code] : std::to_string(code);
+}
+
+std::string KeyCodes::Label(int code)
+{
+    if (code == 0) {
+        return "None";
+    }
+    return IsDefined(code) ? Table().labels[code] : Name(code);
 }
 
 std::span<const KeyCode> KeyCodes::All()

@@ -188,6 +188,10 @@ public:
     // "Space", "Return", "JoystickButton0"...; the number itself for a code that is not defined.
     static std::string Name(int code);
     static std::string Name(KeyCode code) { return Name(static_cast<int>(code)); }
+    // What a player calls it, for the screens only (bindings keep their numbers): "Z",
+    // "Enter", "Left Shift", "Pad bottom" (pad buttons by their place, numbered as
+    // SdlGamepadLayout says); the name for a code that is not defined.
+    static std::string Label(int code);
     // Every key code but None, in ascending order.
     static std::span<const KeyCode> All();
 };

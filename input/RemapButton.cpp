@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
+#include "engine/ui/AnimationPlayer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
 #include "shell/EventManager.h"
@@ -21,6 +22,13 @@ void RemapButton::Awake()
     ++s_openOverlays;
 }
 
+void RemapButton::Start()
+{
+    if (auto* opening = GetGameObject().GetComponentInChildren<Oak::AnimationPlayer>()) {
+        opening->Play("Open");
+    }
+}
+
 void RemapButton::SetState(State newState)
 {
     m_state = newState;
@@ -37,9 +45,24 @@ float RemapButton::SecondsLeft() const
     return 0.0f;
 }
 
+void RemapButton::SetCountdownBar(Oak::GameObject* bar)
+{
+    m_countdownBar = bar;
+    m_countdownBarWidth = bar ? bar->GetRectTransform().sizeDelta.x : 0.0f;
+}
+
+void RemapButton::ShowCountdown()
+{
+    if (Oak::GameObject* bar = m_countdownBar.Get(); bar && m_countdownTime > 0.0f && m_state != State::Done) {
+        bar->GetRectTransform().sizeDelta.x = m_countdownBarWidth * SecondsLeft() / m_countdownTime;
+    }
+}
+
 void RemapButton::Update()
 {
     m_timeInState += Oak::Time::DeltaTime();
+    // Before a capture can end the countdown, so that the bar stays where it was then.
+    ShowCountdown();
     switch (m_state) {
     case State::AnimIn:
         if (m_timeInState > m_inactiveTime) {

@@ -36,15 +36,20 @@ public:
     State GetState() const { return m_state; }
     // Seconds of waiting left, for the countdown shown.
     float SecondsLeft() const;
+    // Scene data: a bar, left-anchored, that shrinks to nothing as the countdown runs out.
+    void SetCountdownBar(Oak::GameObject* bar);
 
 protected:
     void Awake() override;
+    // The overlay appears: its panel's opening animation, which runs while no key is taken.
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 
 private:
     void Wait();
     void Close();
+    void ShowCountdown();
 
     static inline int s_openOverlays = 0;
 
@@ -54,5 +59,7 @@ private:
     float m_timeInState = 0.0f;
     std::span<const Oak::KeyCode> m_keyArray;
     Oak::Ref<Oak::GameObject> m_previousSelection;
+    Oak::Ref<Oak::GameObject> m_countdownBar;
+    float m_countdownBarWidth = 0.0f;
     bool m_open = false;
 };

@@ -6,6 +6,17 @@
 #include "input/RemapButton.h"
 #include "shell/EventManager.h"
 
+std::string SettingsRemapButton::BindingLabel(std::int32_t keyCode)
+{
+    std::string label = Oak::KeyCodes::Label(keyCode);
+    int padButton = keyCode - static_cast<int>(Oak::KeyCode::JoystickButton0);
+    if (padButton < 0 || padButton >= Oak::KeyCodes::JOYSTICK_BUTTON_COUNT) {
+        return label;
+    }
+    Oak::KeyCode standIn = Oak::Engine::Current().GetBackend().StandInKey(padButton);
+    return standIn == Oak::KeyCode::None ? label : label + " / " + Oak::KeyCodes::Label(static_cast<int>(standIn));
+}
+
 void SettingsRemapButton::Start()
 {
     if (OakInputBinding* binding = OakInputManager::InputBinding()) {
@@ -59,6 +70,6 @@ void SettingsRemapButton::ResetBind(std::int32_t)
 void SettingsRemapButton::UpdateButtonName()
 {
     if (Oak::Text* text = m_textField.Get()) {
-        text->SetText(m_keybind == 0 ? "None" : Oak::KeyCodes::Name(m_keybind));
+        text->SetText(BindingLabel(m_keybind));
     }
 }

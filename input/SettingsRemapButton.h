@@ -6,6 +6,7 @@
 #include "input/OakInputBinding.h"
 
 #include <cstdint>
+#include <string>
 
 // One row of the controls page: shows the key bound to a channel and, when clicked, opens
 // the capture overlay for it; takes the captured key, or the channel's default when the
@@ -24,6 +25,9 @@ public:
     void UpdateBinding(std::int32_t param);
     void ResetBind(std::int32_t param);
     void UpdateButtonName();
+    // What the row shows for a key code: a player's name for it, and for a pad button the
+    // key that stands in for it ("Pad bottom / Z").
+    static std::string BindingLabel(std::int32_t keyCode);
     std::int32_t KeyBind() const { return m_keybind; }
 
 protected:

@@ -30,7 +30,7 @@ void ErrorMessageDialogScene::Build(Oak::Scene& scene)
     Oak::GameObject& contents = Oak::UiBuilder::CreateShade(canvas, "Contents");
     // Shown once the dialog has its text.
     contents.SetActive(false);
-    Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(contents, "Panel", {PANEL_WIDTH, PANEL_HEIGHT});
+    Oak::GameObject& panel = Oak::UiBuilder::CreateDialogPanel(contents, "Panel", {PANEL_WIDTH, PANEL_HEIGHT});
 
     Oak::Text& title = Oak::UiBuilder::CreateText(panel, "Title", "", theme.headingSize, {}, true);
     title.Style().color = theme.danger;

@@ -283,7 +283,7 @@ void SettingsScreenScene::Build(Oak::Scene& scene)
     const Oak::Theme& theme = Oak::Theme::Current();
     Oak::GameObject& canvas = Oak::UiBuilder::CreateCanvas(scene, "Canvas");
     Oak::GameObject& shade = Oak::UiBuilder::CreateShade(canvas, "Shade");
-    Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(shade, "Panel", {PANEL_WIDTH, PANEL_HEIGHT});
+    Oak::GameObject& panel = Oak::UiBuilder::CreateDialogPanel(shade, "Panel", {PANEL_WIDTH, PANEL_HEIGHT});
     Oak::RectTransform& panelRect = panel.GetRectTransform();
     panelRect.anchorMin = panelRect.anchorMax = panelRect.pivot = {0.5f, 1.0f};
     panelRect.anchoredPosition = {0.0f, -PANEL_TOP};

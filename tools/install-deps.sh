@@ -18,7 +18,7 @@ PACKAGES=(
   # GUI tests under a virtual display
   xvfb xauth libgl1-mesa-dri xdotool glslang-tools
   # reading the screens of the window journeys
-  tesseract-ocr
+  tesseract-ocr tesseract-ocr-eng
   # fuzzing
   clang libclang-rt-14-dev
 )

@@ -6,6 +6,7 @@
 #include "engine/SceneRenderer.h"
 #include "engine/Screen.h"
 #include "engine/sdl/DisplayUnavailable.h"
+#include "engine/sdl/SdlKeyboardLayout.h"
 
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
@@ -179,6 +180,11 @@ std::string SdlBackend::GetClipboardText()
 void SdlBackend::SetClipboardText(const std::string& text)
 {
     SDL_SetClipboardText(text.c_str());
+}
+
+KeyCode SdlBackend::StandInKey(int padButton) const
+{
+    return SdlKeyboardLayout::StandInKey(padButton);
 }
 
 void SdlBackend::Render()

@@ -44,6 +44,7 @@ public:
     void StopTextInput() override;
     std::string GetClipboardText() override;
     void SetClipboardText(const std::string& text) override;
+    KeyCode StandInKey(int padButton) const override;
     SdlAudioDevice& GetSdlAudio() { return *m_audio; }
 
     GlRenderer& GetGlRenderer() { return *m_renderer; }

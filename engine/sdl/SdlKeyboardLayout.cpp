@@ -33,8 +33,10 @@ constexpr std::pair<SDL_Keycode, KeyCode> SPECIAL_KEYS[] = {
     {SDLK_AC_BACK, KeyCode::Escape},
 };
 
-// What a US layout types at the places of the letter, digit and punctuation keys.
+// What a US layout types at the places of the letter, digit and punctuation keys (and of
+// two stand-ins, for when SDL has no keymap).
 constexpr std::pair<SDL_Scancode, KeyCode> US_PUNCTUATION[] = {
+    {SDL_SCANCODE_RETURN, KeyCode::Return}, {SDL_SCANCODE_BACKSPACE, KeyCode::Backspace},
     {SDL_SCANCODE_MINUS, KeyCode::Minus}, {SDL_SCANCODE_EQUALS, KeyCode::Equals},
     {SDL_SCANCODE_LEFTBRACKET, KeyCode::LeftBracket}, {SDL_SCANCODE_RIGHTBRACKET, KeyCode::RightBracket},
     {SDL_SCANCODE_BACKSLASH, KeyCode::Backslash}, {SDL_SCANCODE_SEMICOLON, KeyCode::Semicolon},
@@ -58,6 +60,19 @@ KeyCode SdlKeyboardLayout::KeyCodeOf(const SDL_Keysym& key)
 int SdlKeyboardLayout::StandInButton(SDL_Scancode place)
 {
     return TableLookup(STAND_INS, place, NO_BUTTON);
+}
+
+KeyCode SdlKeyboardLayout::StandInKey(int button)
+{
+    for (const auto& [place, standsFor] : STAND_INS) {
+        if (standsFor == button) {
+            SDL_Keysym key{};
+            key.scancode = place;
+            key.sym = SDL_GetKeyFromScancode(place);
+            return KeyCodeOf(key);
+        }
+    }
+    return KeyCode::None;
 }
 
 KeyCode SdlKeyboardLayout::FromSymbol(SDL_Keycode symbol)

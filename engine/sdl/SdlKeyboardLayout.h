@@ -21,6 +21,9 @@ public:
     static KeyCode KeyCodeOf(const SDL_Keysym& key);
     // The gamepad button the key at this place stands in for, or NO_BUTTON.
     static int StandInButton(SDL_Scancode place);
+    // The code of the key that stands in for gamepad button `button` (what it types in
+    // the user's layout), or None.
+    static KeyCode StandInKey(int button);
 
 private:
     static KeyCode FromSymbol(SDL_Keycode symbol);

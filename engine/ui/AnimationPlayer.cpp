@@ -16,6 +16,13 @@ bool AnimationPlayer::Play(const std::string& name)
         return false;
     }
     StopRoutine(m_routine);
+    // Nothing runs on an object that is not shown yet: it shows the clip's end at once
+    // rather than stay at its start (a panel that fades in would stay invisible).
+    if (!GetGameObject().IsActiveInHierarchy()) {
+        Show(found->second, 1.0f);
+        m_playing = false;
+        return true;
+    }
     Show(found->second, 0.0f);
     m_playing = true;
     m_routine = StartRoutine(Run(found->second));

@@ -24,7 +24,8 @@ struct AnimationClip {
 };
 
 // Plays named clips on its object: Play("Open") as a panel is shown. A clip that is played
-// again, or another clip, starts from its beginning.
+// again, or another clip, starts from its beginning; on an object not active yet a clip
+// shows its end at once.
 class AnimationPlayer : public Component {
 public:
     void AddClip(std::string name, AnimationClip clip) { m_clips[std::move(name)] = clip; }

@@ -20,6 +20,9 @@ struct Theme {
     // Behind a screen, and the panels and cards on it (panels let a running game show a little).
     Color background = Rgb(0x101218);
     Color panel = Rgb(0x1B1F27, 0.94f);
+    // A dialog or page laid over another screen's controls is solid: their text would
+    // show through it.
+    Color dialogPanel = Rgb(0x1B1F27);
     Color card = Rgb(0x242933);
     Color overlayShade = Rgb(0x000000, 0.55f);
     // Controls by state.

@@ -64,6 +64,13 @@ GameObject& UiBuilder::CreatePanel(GameObject& parent, std::string name, Vector2
     return panel;
 }
 
+GameObject& UiBuilder::CreateDialogPanel(GameObject& parent, std::string name, Vector2 size)
+{
+    GameObject& panel = CreatePanel(parent, std::move(name), size);
+    panel.GetComponent<Image>()->SetColor(Theme::Current().dialogPanel);
+    return panel;
+}
+
 GameObject& UiBuilder::CreateShade(GameObject& parent, std::string name)
 {
     GameObject& shade = parent.CreateChild(std::move(name));

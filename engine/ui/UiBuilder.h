@@ -31,6 +31,8 @@ public:
     // A rounded panel that takes the pointer (so nothing under it gets it), with a canvas
     // group and an animation player holding "Open".
     static GameObject& CreatePanel(GameObject& parent, std::string name, Vector2 size);
+    // The same, solid: for a dialog or page over another screen's controls.
+    static GameObject& CreateDialogPanel(GameObject& parent, std::string name, Vector2 size);
     // Stretched over the parent: shades what is under it and takes the pointer.
     static GameObject& CreateShade(GameObject& parent, std::string name);
     static Image& CreateImage(GameObject& parent, std::string name, Vector2 size, std::shared_ptr<Texture> texture = nullptr);

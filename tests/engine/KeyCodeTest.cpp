@@ -79,3 +79,48 @@ TEST(KeyCode, NumbersThatAreNoKeyCodeAreNamedByTheirNumber)
         EXPECT_EQ(KeyCodes::Name(number), std::to_string(number));
     }
 }
+
+TEST(KeyCode, PlayersSeeTheNamesTheyKnowWhileTheStoredNamesStay)
+{
+    struct Case {
+        KeyCode code;
+        const char* label;
+    };
+    const Case cases[] = {
+        {KeyCode::None, "None"},
+        {KeyCode::Z, "Z"},
+        {KeyCode::Alpha7, "7"},
+        {KeyCode::Return, "Enter"},
+        {KeyCode::Escape, "Esc"},
+        {KeyCode::Space, "Space"},
+        {KeyCode::Comma, ","},
+        {KeyCode::Keypad4, "Keypad 4"},
+        {KeyCode::KeypadEnter, "Keypad Enter"},
+        {KeyCode::UpArrow, "Up arrow"},
+        {KeyCode::F12, "F12"},
+        {KeyCode::LeftShift, "Left Shift"},
+        {KeyCode::RightControl, "Right Ctrl"},
+        {KeyCode::Mouse0, "Left click"},
+        {KeyCode::Mouse3, "Mouse 4"},
+        {KeyCodes::JoystickButton(0), "Pad bottom"},
+        {KeyCodes::JoystickButton(1), "Pad right"},
+        {KeyCodes::JoystickButton(4), "Pad right shoulder"},
+        {KeyCodes::JoystickButton(8), "Pad Start"},
+        {KeyCodes::JoystickButton(11), "Pad Back"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeyCodes::Label(static_cast<int>(c.code)), c.label);
+    }
+    EXPECT_EQ(KeyCodes::Name(KeyCode::Return), "Return") << "the stored name is not the label";
+    EXPECT_EQ(KeyCodes::Name(KeyCodes::JoystickButton(0)), "JoystickButton0");
+
+    // No two keys look alike to a player, and a number that is no key shows as itself.
+    std::set<std::string> labels;
+    for (KeyCode code : KeyCodes::All()) {
+        std::string label = KeyCodes::Label(static_cast<int>(code));
+        EXPECT_FALSE(label.empty()) << static_cast<int>(code);
+        EXPECT_TRUE(labels.insert(label).second) << "two keys labelled " << label;
+    }
+    EXPECT_EQ(KeyCodes::Label(350), "350");
+    EXPECT_EQ(KeyCodes::Label(-4), "-4");
+}

@@ -143,6 +143,32 @@ TEST_F(Overlay, EachOpenMenuHoldsOneInputPauseAndOfflineOnlyTheSettingsCanBeUsed
     EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 0, 1, 1, 0));
 }
 
+TEST_F(Overlay, TheControlsPageOpensOverTheMenuWhichTakesTheFocusBackWhenItCloses)
+{
+    KestrelTest::EventRecorder pauses(Bus(), EventIndex::GAME_INPUT_PAUSE_STACK);
+    LoadGameOverlay();
+    auto& menu = Find<InGameMenu>("Game");
+    host.RunFrames(1);
+    Bus().TriggerEvent(EventIndex::MENU_BUTTON_CLICK, 1);
+    RunSeconds(0.2);
+    Oak::Button& controls = ButtonNamed("Game", "Controls");
+    controls.Select();
+    controls.Press();
+    host.RunFrames(2);
+    ASSERT_TRUE(host.Scenes().IsLoaded(SettingsScreenScene::NAME));
+    EXPECT_EQ(Flow().NextMenuType, TriggeredMenuType::RemapControls);
+    EXPECT_TRUE(menu.IsShown()) << "the page lies over the open menu";
+    EXPECT_FALSE(controls.IsSelected()) << "the page has the focus";
+    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 1));
+
+    ButtonNamed(SettingsScreenScene::NAME, "Close").Press();
+    host.RunFrames(2);
+    EXPECT_FALSE(host.Scenes().IsLoaded(SettingsScreenScene::NAME));
+    EXPECT_TRUE(menu.IsShown());
+    EXPECT_TRUE(controls.IsSelected()) << "back on the button that opened the page";
+    EXPECT_THAT(pauses.Values(), ElementsAre(0, 1, 1, 0)) << "the menu still holds its pause";
+}
+
 struct SlotCase {
     std::vector<std::int32_t> slots;
     std::int32_t localSlot;

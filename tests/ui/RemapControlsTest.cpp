@@ -1,4 +1,5 @@
 #include "engine/Application.h"
+#include "engine/CanvasGroup.h"
 #include "engine/KeyCode.h"
 #include "input/OakInputManager.h"
 #include "input/RemapButton.h"
@@ -53,7 +54,7 @@ TEST_F(RemapControls, AKeyIsTakenOnlyAfterTheOverlayHasAppearedAndBeforeTheCount
 {
     OpenPage();
     const int defaultA = Binding().GetKeyBind(Channel::A);
-    ASSERT_EQ(Shown("A"), Oak::KeyCodes::Name(defaultA));
+    ASSERT_EQ(Shown("A"), "Pad right") << "a player's name for the key, not its stored one";
 
     // At 0.1 s the overlay is still appearing: the key is not taken, and the countdown then
     // closes it with every binding as it was.
@@ -63,7 +64,15 @@ TEST_F(RemapControls, AKeyIsTakenOnlyAfterTheOverlayHasAppearedAndBeforeTheCount
     PressNextFrame(SPACE);
     EXPECT_EQ(early.GetState(), RemapButton::State::AnimIn);
     ASSERT_TRUE(host.RunUntil([&] { return early.GetState() == RemapButton::State::Waiting; }, 30));
-    RunSeconds(2.0);
+    host.RunFrames(1);
+    Oak::GameObject& overlay = host.Scenes().GetSceneByName(OVERLAY)->GetRoot(0);
+    EXPECT_FLOAT_EQ(Oak::CanvasGroup::AlphaAt(*overlay.Find("Prompt")), 1.0f) << "the prompt has faded in by the time it waits";
+    EXPECT_EQ(overlay.Find("Hint")->GetComponent<Oak::Text>()->GetText(), "Or wait to keep Pad right");
+    // The countdown's bar runs out with the time left to press.
+    const float fullBar = overlay.Find("CountdownTrack")->GetRectTransform().sizeDelta.x;
+    RunSeconds(1.0);
+    EXPECT_NEAR(overlay.Find("Countdown")->GetRectTransform().sizeDelta.x, fullBar / 2, fullBar / 20) << "halfway after a second";
+    RunSeconds(1.0);
     host.RunFrames(2);
     EXPECT_FALSE(host.Scenes().IsLoaded(OVERLAY)) << "gone by 2.0 s of waiting";
     ASSERT_FALSE(results.Values().empty());
@@ -129,7 +138,7 @@ TEST_F(RemapControls, ResetRestoresEveryDefaultAndStoresIt)
         EXPECT_EQ(Binding().GetKeyBind(channel), Binding().GetDefaultKeyBind(channel));
         EXPECT_EQ(Stored(channel), Binding().GetDefaultKeyBind(channel));
     }
-    EXPECT_EQ(Shown("X"), Oak::KeyCodes::Name(Binding().GetDefaultKeyBind(Channel::X)));
+    EXPECT_EQ(Shown("X"), Oak::KeyCodes::Label(Binding().GetDefaultKeyBind(Channel::X)));
     EXPECT_EQ(Shown("Start"), "None");
 }
 

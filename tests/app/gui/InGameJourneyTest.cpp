@@ -2,6 +2,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 using KestrelTest::Near;
 using KestrelTest::ScreenJourney;
+using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -22,12 +25,19 @@ constexpr int FIRST_CARD_X = 389, FIRST_CARD_Y = 282;
 constexpr int SHADER_VALUE_X = 520, SHADER_VALUE_Y = 220;
 constexpr int MUTE_BOX_X = 178, MUTE_BOX_Y = 340;
 constexpr int KEY_A_X = 520, KEY_A_Y = 220;
+// The controls page's empty middle, over the in-game menu's last button; the capture
+// prompt's line of text and its countdown bar.
+constexpr int MENU_UNDER_PAGE_X = 480, MENU_UNDER_PAGE_Y = 440, MENU_UNDER_PAGE_WIDTH = 340, MENU_UNDER_PAGE_HEIGHT = 100;
+constexpr int PROMPT_X = 340, PROMPT_Y = 300, PROMPT_WIDTH = 600, PROMPT_HEIGHT = 60;
+constexpr int COUNTDOWN_X = 370, COUNTDOWN_Y = 427, COUNTDOWN_WIDTH = 540;
+// The controls page's two columns of rows.
+constexpr ScreenJourney::Region LEFT_ROWS{152, 134, 472, 292}, RIGHT_ROWS{656, 134, 472, 292};
 // Inside the touch stick's part of the screen; the first player's square at the start, and
 // the rows it walks along.
 constexpr int STICK_X = 300, STICK_Y = 400;
 constexpr int PLAYER_X = 170, PLAYER_Y = 96;
 constexpr int PLAYER_BAND_TOP = 80, PLAYER_BAND_BOTTOM = 112;
-constexpr std::uint32_t ACCENT = 0xFFA62B;
+constexpr std::uint32_t ACCENT = 0xFFA62B, TEXT = 0xF2F4F8;
 // The main menu: the "All filters" button, the filter page's first switch (versus
 // fighters) and its close button; the art of the fourth card and of the fifth (the first
 // of the second row).
@@ -65,13 +75,13 @@ int Changed(const ScreenJourney::Picture& a, const ScreenJourney::Picture& b, in
     return changed;
 }
 
-// Pixels of the theme's accent (anti-aliased edges aside) in a region.
-int AccentPixels(const ScreenJourney::Picture& picture, int x0, int y0, int width, int height)
+// Pixels of one colour (anti-aliased edges aside) in a region.
+int PixelsOf(const ScreenJourney::Picture& picture, std::uint32_t colour, int x0, int y0, int width, int height)
 {
     int count = 0;
     for (int y = y0; y < y0 + height; ++y) {
         for (int x = x0; x < x0 + width; ++x) {
-            count += Near(picture.At(x, y), ACCENT, 40) ? 1 : 0;
+            count += Near(picture.At(x, y), colour, 40) ? 1 : 0;
         }
     }
     return count;
@@ -140,7 +150,7 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     journey.Key("Return");
     Wait(600);
     ScreenJourney::Picture settings = journey.Screenshot("ig-3-settings");
-    EXPECT_LT(AccentPixels(settings, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 10) << "not muted yet";
+    EXPECT_LT(PixelsOf(settings, ACCENT, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 10) << "not muted yet";
     // Down to the shader, a step right (to CRT), down twice to the mute switch, switch it.
     for (const char* key : {"Down", "Right", "Down", "Down", "Return"}) {
         journey.HoldKey(key, std::chrono::milliseconds(120));
@@ -148,7 +158,7 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     Wait(300);
     ScreenJourney::Picture changed = journey.Screenshot("ig-4-settings-changed");
     EXPECT_GT(Changed(settings, changed, SHADER_VALUE_X, SHADER_VALUE_Y - 16, 100, 32), 20) << "the shader's label";
-    EXPECT_GT(AccentPixels(changed, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 30) << "the mute switch's check mark";
+    EXPECT_GT(PixelsOf(changed, ACCENT, MUTE_BOX_X - 12, MUTE_BOX_Y - 12, 24, 24), 30) << "the mute switch's check mark";
 
     // The menu key closes the settings (back to the in-game menu), and again the menu.
     journey.Key("Escape");
@@ -165,7 +175,22 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     journey.Key("Return");
     Wait(600);
     ScreenJourney::Picture controls = journey.Screenshot("ig-6-controls");
+    // The paused menu lies under the page's empty middle: nothing of it shows through.
+    EXPECT_EQ(controls.Colours(MENU_UNDER_PAGE_X, MENU_UNDER_PAGE_Y, MENU_UNDER_PAGE_WIDTH, MENU_UNDER_PAGE_HEIGHT), 1u);
+    // Pad buttons by their place, with the key standing in for them.
+    std::string left = journey.ReadText(controls, LEFT_ROWS, "ig-6-left-rows");
+    std::string right = journey.ReadText(controls, RIGHT_ROWS, "ig-6-right-rows");
+    EXPECT_THAT(left, HasSubstr("Pad bottom / Z"));
+    EXPECT_THAT(right, HasSubstr("Pad Start / Enter"));
+    EXPECT_THAT(left + right, Not(HasSubstr("Joystick")));
     journey.Key("Down");
+    journey.Key("Return");
+    Wait(500);
+    // The prompt shows (the screenshot's own key is taken for the binding, then replaced).
+    ScreenJourney::Picture capture = journey.Screenshot("ig-6b-capture");
+    EXPECT_GT(PixelsOf(capture, TEXT, PROMPT_X, PROMPT_Y, PROMPT_WIDTH, PROMPT_HEIGHT), 400) << "the prompt's text";
+    EXPECT_GT(PixelsOf(capture, ACCENT, COUNTDOWN_X, COUNTDOWN_Y, COUNTDOWN_WIDTH, 6), 200) << "the countdown's bar";
+    Wait(300);
     journey.Key("Return");
     Wait(500);
     journey.Key("z");
@@ -184,12 +209,17 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     ScreenJourney::Picture after = journey.Screenshot("ig-9-after-stick");
     int endX = RightmostColumnOf(after, player, PLAYER_BAND_TOP, PLAYER_BAND_BOTTOM);
     EXPECT_GT(endX, startX + 60) << "from " << startX << " to " << endX;
-    // The stick's base is round: its rim crosses the diagonals, and leaves the corners of
-    // its square empty. A hazard of the game can pass under one corner, never all four.
-    double rim = Brightness(after, STICK_X - 71, STICK_Y - 71, 8, 8);
-    double corner = std::min({Brightness(after, STICK_X - 96, STICK_Y - 96, 8, 8), Brightness(after, STICK_X + 88, STICK_Y - 96, 8, 8),
-                              Brightness(after, STICK_X - 96, STICK_Y + 88, 8, 8), Brightness(after, STICK_X + 88, STICK_Y + 88, 8, 8)});
-    EXPECT_GT(rim, corner + 40.0) << "rim " << rim << ", darkest corner " << corner;
+    // The stick's base is round: its rim crosses the four diagonals, and leaves the corners
+    // of its square empty. The darkest of each four, as a game object can lie over one,
+    // and a margin that holds while the stick begins to fade.
+    double rim = 255.0, corner = 255.0;
+    for (int dx : {-1, 1}) {
+        for (int dy : {-1, 1}) {
+            rim = std::min(rim, Brightness(after, STICK_X + dx * 67 - 4, STICK_Y + dy * 67 - 4, 8, 8));
+            corner = std::min(corner, Brightness(after, STICK_X + dx * 92 - 4, STICK_Y + dy * 92 - 4, 8, 8));
+        }
+    }
+    EXPECT_GT(rim, corner + 25.0) << "rim " << rim << ", corner " << corner;
 
     // The new key drives the game: Z (now A) makes the player dash, twice as far as a walk
     // for as long. A hazard can knock the player back to its corner; then it tries again.

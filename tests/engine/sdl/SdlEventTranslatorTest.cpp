@@ -2,6 +2,7 @@
 #include "engine/KeyCode.h"
 #include "engine/Screen.h"
 #include "engine/sdl/SdlEventTranslator.h"
+#include "engine/sdl/SdlKeyboardLayout.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -158,6 +159,19 @@ TEST_F(SdlEvents, SomeKeysStandInForGamepadButtonsByTheirPlace)
         EXPECT_THAT(Translate({Key(true, c.place, c.symbol), Key(false, c.place, c.symbol)}),
                     ElementsAre(std::string("down ") + c.key, std::string("down ") + c.button, std::string("up ") + c.key,
                                 std::string("up ") + c.button));
+    }
+}
+
+TEST_F(SdlEvents, ThePlayerIsToldWhichKeyStandsInForAPadButton)
+{
+    using Oak::KeyCode;
+    using Oak::SdlKeyboardLayout;
+    EXPECT_EQ(SdlKeyboardLayout::StandInKey(0), KeyCode::Z);
+    EXPECT_EQ(SdlKeyboardLayout::StandInKey(3), KeyCode::S);
+    EXPECT_EQ(SdlKeyboardLayout::StandInKey(8), KeyCode::Return);
+    EXPECT_EQ(SdlKeyboardLayout::StandInKey(11), KeyCode::Backspace);
+    for (int button : {-1, 6, 7, 12, 19, 400}) {
+        EXPECT_EQ(SdlKeyboardLayout::StandInKey(button), KeyCode::None) << button;
     }
 }
 

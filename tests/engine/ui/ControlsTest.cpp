@@ -88,6 +88,13 @@ TEST_F(Controls, APanelsOpenAnimationGrowsAndFadesItInAFifthOfASecond)
     EXPECT_FLOAT_EQ(panel.GetRectTransform().localScale.x, 1.0f);
     EXPECT_FLOAT_EQ(panel.GetComponent<Oak::CanvasGroup>()->GetAlpha(), 1.0f);
     EXPECT_FALSE(player->IsPlaying());
+
+    // A panel not shown yet cannot animate; it opens at once instead of staying invisible.
+    canvas.SetActive(false);
+    ASSERT_TRUE(player->Play("Open"));
+    EXPECT_FLOAT_EQ(panel.GetRectTransform().localScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(panel.GetComponent<Oak::CanvasGroup>()->GetAlpha(), 1.0f);
+    EXPECT_FALSE(player->IsPlaying());
 }
 
 namespace {
