@@ -12,6 +12,7 @@
 #include "ui/CustomGrid.h"
 #include "ui/RomLocator.h"
 #include "ui/RomLocatorPathButton.h"
+#include "ui/StageFit.h"
 #include "ui/VersionNumber.h"
 
 using ScreenLayout::PlaceTopLeft;
@@ -44,17 +45,20 @@ void RomLocatorScene::Build(Oak::Scene& scene, const std::vector<std::string>& l
 {
     const Oak::Theme& theme = Oak::Theme::Current();
     Oak::GameObject& canvas = Oak::UiBuilder::CreateScreenCanvas(scene, "Canvas");
+    // Laid out at 1280x720; the stage keeps it whole in a window of another shape.
+    Oak::GameObject& stage = canvas.CreateChild("Stage");
+    stage.AddComponent<StageFit>();
 
-    Oak::Text& title = Oak::UiBuilder::CreateText(canvas, "Title", "Where are your games?", theme.titleSize, {}, true);
+    Oak::Text& title = Oak::UiBuilder::CreateText(stage, "Title", "Where are your games?", theme.titleSize, {}, true);
     PlaceTopLeft(title.GetGameObject(), MARGIN, 32.0f, 1000.0f, 56.0f);
-    Oak::Text& hint = Oak::UiBuilder::CreateText(canvas, "Hint",
+    Oak::Text& hint = Oak::UiBuilder::CreateText(stage, "Hint",
                                                  "Open the folder that holds your ROM sets (zip or 7z archives). Every folder you open is counted.",
                                                  theme.smallSize, {}, false);
     hint.Style().color = theme.textDim;
     PlaceTopLeft(hint.GetGameObject(), MARGIN, 92.0f, 1180.0f, 30.0f);
 
     // Left: where to look.
-    Oak::GameObject& browser = Oak::UiBuilder::CreatePanel(canvas, "Browser", {});
+    Oak::GameObject& browser = Oak::UiBuilder::CreatePanel(stage, "Browser", {});
     PlaceTopLeft(browser, MARGIN, 136.0f, LIST_WIDTH, 540.0f);
     Oak::Dropdown& roots = Oak::UiBuilder::CreateDropdown(browser, "Roots");
     PlaceTopLeft(roots.GetGameObject(), 16.0f, 16.0f, LIST_WIDTH - 32.0f, static_cast<float>(theme.controlHeight));
@@ -74,7 +78,7 @@ void RomLocatorScene::Build(Oak::Scene& scene, const std::vector<std::string>& l
     follow.SetScrollRect(&scroll);
 
     // Right: what is there, and the way on.
-    Oak::GameObject& summary = Oak::UiBuilder::CreatePanel(canvas, "Summary", {});
+    Oak::GameObject& summary = Oak::UiBuilder::CreatePanel(stage, "Summary", {});
     PlaceTopLeft(summary, MARGIN + LIST_WIDTH + 32.0f, 136.0f, 1280.0f - 2 * MARGIN - LIST_WIDTH - 32.0f, 540.0f);
     float summaryWidth = summary.GetRectTransform().sizeDelta.x;
     Oak::Text& count = Oak::UiBuilder::CreateText(summary, "Count", "", theme.bodySize, {}, true);
@@ -94,7 +98,7 @@ void RomLocatorScene::Build(Oak::Scene& scene, const std::vector<std::string>& l
     Oak::Button& confirm = Oak::UiBuilder::CreateButton(summary, "Confirm", "Use this folder");
     PlaceTopLeft(confirm.GetGameObject(), 24.0f, 540.0f - 24.0f - theme.controlHeight, summaryWidth - 48.0f, static_cast<float>(theme.controlHeight));
 
-    Oak::Text& version = Oak::UiBuilder::CreateText(canvas, "Version", "", theme.smallSize, {}, false);
+    Oak::Text& version = Oak::UiBuilder::CreateText(stage, "Version", "", theme.smallSize, {}, false);
     version.Style().color = theme.textDim;
     version.Style().alignment = Oak::TextAlignment::Right;
     PlaceTopLeft(version.GetGameObject(), 1280.0f - MARGIN - 200.0f, 690.0f, 200.0f, 24.0f);

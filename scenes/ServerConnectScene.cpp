@@ -10,6 +10,7 @@
 #include "scenes/ScreenLayout.h"
 #include "ui/ConnectionHandler.h"
 #include "ui/PlayerNameRules.h"
+#include "ui/StageFit.h"
 #include "ui/VersionNumber.h"
 
 using ScreenLayout::PlaceTopLeft;
@@ -53,16 +54,19 @@ void ServerConnectScene::Build(Oak::Scene& scene)
     const Oak::Theme& theme = Oak::Theme::Current();
     float controlHeight = static_cast<float>(theme.controlHeight);
     Oak::GameObject& canvas = Oak::UiBuilder::CreateScreenCanvas(scene, "Canvas");
+    // Laid out at 1280x720; the stage keeps it whole in a window of another shape.
+    Oak::GameObject& stage = canvas.CreateChild("Stage");
+    stage.AddComponent<StageFit>();
 
-    Oak::Text& title = Oak::UiBuilder::CreateText(canvas, "Title", "Kestrel", theme.titleSize, {}, true);
+    Oak::Text& title = Oak::UiBuilder::CreateText(stage, "Title", "Kestrel", theme.titleSize, {}, true);
     title.Style().alignment = Oak::TextAlignment::Center;
     PlaceTopLeft(title.GetGameObject(), PANEL_X, 28.0f, PANEL_WIDTH, 56.0f);
-    Oak::Text& subtitle = Oak::UiBuilder::CreateText(canvas, "Subtitle", "Arcade games, alone or online with friends", theme.smallSize, {}, false);
+    Oak::Text& subtitle = Oak::UiBuilder::CreateText(stage, "Subtitle", "Arcade games, alone or online with friends", theme.smallSize, {}, false);
     subtitle.Style().color = theme.textDim;
     subtitle.Style().alignment = Oak::TextAlignment::Center;
     PlaceTopLeft(subtitle.GetGameObject(), PANEL_X, 84.0f, PANEL_WIDTH, 28.0f);
 
-    Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(canvas, "Panel", {});
+    Oak::GameObject& panel = Oak::UiBuilder::CreatePanel(stage, "Panel", {});
     PlaceTopLeft(panel, PANEL_X, 124.0f, PANEL_WIDTH, 536.0f);
     Label(panel, "NameLabel", "Your name (3 to 12 characters)", 24.0f);
     Oak::InputField& name = Oak::UiBuilder::CreateInputField(panel, "Name", "Your name");
@@ -96,9 +100,9 @@ void ServerConnectScene::Build(Oak::Scene& scene)
     controls.failedBenchmarkGroup = &StatusPanel(status, "FailedBenchmark", "The server is too far away: its round trip is above 150 ms.", alarm);
     controls.startingServerGroup = &StatusPanel(status, "StartingServer", "Starting a server on this computer...", calm);
 
-    Oak::Button& resetRoms = Oak::UiBuilder::CreateButton(canvas, "ResetRoms", "ROM folder");
+    Oak::Button& resetRoms = Oak::UiBuilder::CreateButton(stage, "ResetRoms", "ROM folder");
     PlaceTopLeft(resetRoms.GetGameObject(), 32.0f, 720.0f - 40.0f - controlHeight, PANEL_X - 64.0f, controlHeight);
-    Oak::Text& version = Oak::UiBuilder::CreateText(canvas, "Version", "", theme.smallSize, {}, false);
+    Oak::Text& version = Oak::UiBuilder::CreateText(stage, "Version", "", theme.smallSize, {}, false);
     version.Style().color = theme.textDim;
     version.Style().alignment = Oak::TextAlignment::Right;
     PlaceTopLeft(version.GetGameObject(), 1280.0f - 40.0f - 200.0f, 720.0f - 40.0f - 24.0f, 200.0f, 24.0f);

@@ -9,9 +9,12 @@
 #include "tests/input/InputFixture.h"
 #include "ui/AutoScrollRect.h"
 #include "ui/CustomGrid.h"
+#include "ui/StageFit.h"
 #include "ui/VersionNumber.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using Oak::Vector2;
 
@@ -125,6 +128,49 @@ TEST(CustomGrid, ReLaysOutWhenTheCountChangesAndSwitchesOffCellsOffTheScreen)
     scene.host.RunFrames(1);
     EXPECT_FALSE(scene.panel->GetChild(0).IsActiveSelf());
     EXPECT_TRUE(scene.panel->GetChild(40).IsActiveSelf());
+}
+
+TEST(CustomGrid, ANarrowerOrWiderParentGetsItsColumnsLaidOutAgain)
+{
+    GridScene scene(700, 6);
+    EXPECT_EQ(scene.grid->Columns(), 4);
+    for (auto [width, columns, secondRowFirst] : {std::tuple{400.0f, 2, 2}, {1100.0f, 6, 6}, {700.0f, 4, 4}}) {
+        SCOPED_TRACE(width);
+        scene.panel->GetParent()->GetRectTransform().sizeDelta.x = width;
+        scene.host.RunFrames(1);
+        EXPECT_EQ(scene.grid->Columns(), columns);
+        EXPECT_FLOAT_EQ(scene.Cell(columns - 1).anchoredPosition.x, width - 85.0f) << "the last column ends at the border";
+        if (secondRowFirst < 6) {
+            EXPECT_FLOAT_EQ(scene.Cell(static_cast<std::size_t>(secondRowFirst)).anchoredPosition.y, -245.0f);
+        }
+    }
+}
+
+TEST(StageFit, AScreenLaidOutAt1280x720StaysWholeAndCentredInAParentOfAnyShape)
+{
+    struct Case {
+        float width;
+        float height;
+        float scale;
+    };
+    for (Case c : {Case{1280, 720, 1.0f}, {1108, 831, 1108.0f / 1280.0f}, {1478, 623, 623.0f / 720.0f}, {2560, 1440, 2.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        Oak::TestHost host;
+        Oak::GameObject* stage = nullptr;
+        KestrelTest::LoadInputScene(host, [&](Oak::Scene& scene) {
+            Oak::GameObject& parent = scene.CreateGameObject("Canvas");
+            Oak::RectTransform& rect = parent.GetRectTransform();
+            rect.anchorMin = rect.anchorMax = rect.pivot = {0.0f, 0.0f};
+            rect.sizeDelta = {c.width, c.height};
+            stage = &parent.CreateChild("Stage");
+            stage->AddComponent<StageFit>();
+        });
+        Oak::Rect shown = Oak::ScreenSpace::RectOf(*stage);
+        EXPECT_NEAR(shown.width, 1280.0f * c.scale, 0.01f);
+        EXPECT_NEAR(shown.height, 720.0f * c.scale, 0.01f);
+        EXPECT_NEAR(shown.x, (c.width - shown.width) / 2.0f, 0.01f);
+        EXPECT_NEAR(shown.y, (c.height - shown.height) / 2.0f, 0.01f);
+    }
 }
 
 TEST(CustomGrid, AsTheListScrollsBothWaysExactlyTheCellsWithinACellOfTheScreenAreOn)
