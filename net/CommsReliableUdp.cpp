@@ -1,6 +1,7 @@
 #include "net/CommsReliableUdp.h"
 
 #include "engine/OakUtils.h"
+#include "net/EnetMemory.h"
 #include "net/EnetTuning.h"
 #include "net/ID.h"
 #include "net/WireSize.h"
@@ -16,12 +17,6 @@
 namespace Kestrel {
 
 namespace {
-
-bool InitializeEnet()
-{
-    static const bool initialized = enet_initialize() == 0;
-    return initialized;
-}
 
 // With the socket connected to the server, the system reports a server port that
 // refuses datagrams (nothing listens there) instead of ENet waiting for its time-out.
@@ -41,7 +36,7 @@ constexpr int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 CommsReliableUdp::CommsReliableUdp(std::string ip, std::uint16_t port)
     : m_ip(std::move(ip)), m_port(port), m_wakeEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    if (InitializeEnet()) {
+    if (EnetMemory::Initialize()) {
         m_netClient = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
     }
     if (m_netClient) {
@@ -100,8 +95,7 @@ void CommsReliableUdp::SendCopy(std::span<const std::uint8_t> message)
     if (!m_peer || m_peer->state != ENET_PEER_STATE_CONNECTED) {
         return;
     }
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(message.begin(), message.end());
-    m_copies.Add(m_peer, std::move(bytes), EnetCopies::Clock::now());
+    m_copies.Add(m_peer, message, EnetCopies::Clock::now());
     SendCopiesDue();
 }
 

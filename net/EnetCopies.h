@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <memory>
+#include <span>
 #include <vector>
 
 namespace Kestrel {
@@ -15,56 +14,86 @@ namespace Kestrel {
 // copy goes COPY_SENDS times, COPY_SPACING apart, unsequenced on channel 1, so that one
 // loss, or a burst of them, seldom takes every copy, and no copy waits behind a lost
 // message the way the reliable stream does. The receiver takes the first to arrive and
-// drops the others by value. Not thread-safe: used under the lock of its ENet host.
+// drops the others by value. Each copy keeps its bytes in a slot that is used again once
+// its sends are done, so that steady traffic allocates nothing. Not thread-safe: used
+// under the lock of its ENet host.
 class EnetCopies {
 public:
     using Clock = std::chrono::steady_clock;
-    using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
     static constexpr int COPY_SENDS = 5;
     static constexpr std::chrono::milliseconds COPY_SPACING{25};
     static constexpr enet_uint8 COPY_CHANNEL = 1;
 
-    void Add(ENetPeer* peer, Bytes message, Clock::time_point now) { m_copies.push_back({peer, std::move(message), now, COPY_SENDS}); }
+    void Add(ENetPeer* peer, std::span<const std::uint8_t> message, Clock::time_point now)
+    {
+        if (m_free.empty()) {
+            m_free.push_back(m_copies.size());
+            m_copies.emplace_back();
+        }
+        Copy& copy = m_copies[m_free.back()];
+        m_free.pop_back();
+        copy.peer = peer;
+        copy.bytes.assign(message.begin(), message.end());
+        copy.due = now;
+        copy.sendsLeft = COPY_SENDS;
+        ++m_active;
+    }
 
     // Sends every copy that is due; true when one was sent, and then the caller flushes
     // the host, so that these leave in datagrams of their own.
     bool SendDue(Clock::time_point now)
     {
         bool sent = false;
-        for (Copy& copy : m_copies) {
-            if (copy.due > now) {
+        for (std::size_t i = 0; i < m_copies.size() && m_active > 0; ++i) {
+            Copy& copy = m_copies[i];
+            if (copy.sendsLeft <= 0 || copy.due > now) {
                 continue;
             }
-            ENetPacket* packet = enet_packet_create(copy.message->data(), copy.message->size(), ENET_PACKET_FLAG_UNSEQUENCED);
+            ENetPacket* packet = enet_packet_create(copy.bytes.data(), copy.bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
             if (packet && enet_peer_send(copy.peer, COPY_CHANNEL, packet) != 0) {
                 enet_packet_destroy(packet);
             }
             sent = true;
             copy.due = now + COPY_SPACING;
-            --copy.sendsLeft;
+            if (--copy.sendsLeft == 0) {
+                Release(i);
+            }
         }
-        std::erase_if(m_copies, [](const Copy& copy) { return copy.sendsLeft <= 0; });
         return sent;
     }
 
     // The peer is gone: its copies go with it.
     void Forget(const ENetPeer* peer)
     {
-        std::erase_if(m_copies, [peer](const Copy& copy) { return copy.peer == peer; });
+        for (std::size_t i = 0; i < m_copies.size(); ++i) {
+            if (m_copies[i].sendsLeft > 0 && m_copies[i].peer == peer) {
+                Release(i);
+            }
+        }
     }
 
-    bool IsEmpty() const { return m_copies.empty(); }
+    bool IsEmpty() const { return m_active == 0; }
 
 private:
     struct Copy {
-        ENetPeer* peer;
-        Bytes message;
+        ENetPeer* peer = nullptr;
+        std::vector<std::uint8_t> bytes;
         Clock::time_point due;
-        int sendsLeft;
+        int sendsLeft = 0;
     };
 
-    std::deque<Copy> m_copies;
+    void Release(std::size_t slot)
+    {
+        m_copies[slot].sendsLeft = 0;
+        m_free.push_back(slot);
+        --m_active;
+    }
+
+    std::vector<Copy> m_copies;
+    // Slots whose sends are done, to be used again.
+    std::vector<std::size_t> m_free;
+    std::size_t m_active = 0;
 };
 
 } // namespace Kestrel

@@ -572,6 +572,11 @@ void EmulatorCore::OnlineUpdate()
         CountReplay(m_currentStep - m_rollbackTarget);
         ReplaySteps(m_rollbackTarget, m_currentStep);
     }
+    JudgeHeldVerdict();
+    if (m_state < GameState::FRAME_CATCHUP) {
+        // A repair began: no step runs until the room's state has come.
+        return;
+    }
     CatchUp(expected);
     if (m_clientFrameOffset > 0) {
         ++m_skippedFrames;
@@ -653,6 +658,9 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
     // The state just loaded is the one kept for this step: it stays, and is not saved again.
     RunStep(counter, false, false);
     while (counter < startingStep) {
+        if (!m_rollbackBuffer->RequiresRollback(counter)) {
+            RehashUnsavedStep(counter);
+        }
         RunFrame(counter, false, false);
     }
     RehashReplayedSteps(from, startingStep);
@@ -667,6 +675,22 @@ void EmulatorCore::RehashReplayedSteps(std::int32_t from, std::int32_t to)
             if (const Kestrel::RollbackFrameData* saved = m_rollbackBuffer->Saved(sent.step)) {
                 m_syncCheck.Corrected(sent.step, Kestrel::StateHash::Of(saved->m_data));
             }
+        }
+    }
+}
+
+// A replay from a state older than those saved (input later than the ring reaches, from
+// a kept older state) runs steps whose states are not saved: a hashed one among them is
+// hashed as it passes.
+void EmulatorCore::RehashUnsavedStep(std::int32_t step)
+{
+    for (const SyncCheck::Sent& sent : m_syncCheck.RecentlySent()) {
+        if (sent.step == step) {
+            m_rehashState.resize(static_cast<std::size_t>(m_serialSize));
+            if (m_core->Serialize(m_rehashState)) {
+                m_syncCheck.Corrected(step, Kestrel::StateHash::Of(m_rehashState));
+            }
+            return;
         }
     }
 }
@@ -691,7 +715,7 @@ void EmulatorCore::ConnectionMessage(std::uint8_t message, std::span<const std::
         RaiseFatalError(static_cast<std::int32_t>(ClientErrorType::SendingInfoAsAnotherPlayer));
         break;
     case Kestrel::ID::ErrorHashFailed:
-        HashFailed(data);
+        HoldVerdict(data);
         break;
     case Kestrel::ID::HeartBeatReply:
         HeartbeatReply(data);
@@ -806,9 +830,23 @@ void EmulatorCore::SendSettledHash()
     m_syncCheck.HashSent(*due, static_cast<std::uint32_t>(hash.syncHash));
 }
 
-void EmulatorCore::HashFailed(std::span<const std::uint8_t> data)
+// The server's verdict comes on the heels of input the room relayed before it, which may
+// put the hash right once its replay has run: the verdict is judged after the replay of
+// the next frame advance.
+void EmulatorCore::HoldVerdict(std::span<const std::uint8_t> data)
 {
     std::optional<Kestrel::ErrorHashFailed> failed = Kestrel::ErrorHashFailed::FromBytes(data);
+    if (!failed || m_state < GameState::FRAME_CATCHUP) {
+        return;
+    }
+    // One at a time: one held already is judged now.
+    JudgeHeldVerdict();
+    m_heldVerdict = *failed;
+}
+
+void EmulatorCore::JudgeHeldVerdict()
+{
+    std::optional<Kestrel::ErrorHashFailed> failed = std::exchange(m_heldVerdict, std::nullopt);
     if (!failed || m_state < GameState::FRAME_CATCHUP) {
         return;
     }

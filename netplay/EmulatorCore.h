@@ -12,6 +12,7 @@
 #include "libretro/LibretroDirs.h"
 #include "libretro/Speaker.h"
 #include "net/InputData.h"
+#include "net/messages/ErrorHashFailed.h"
 #include "netplay/GameState.h"
 #include "netplay/InputStack.h"
 #include "netplay/InputStackParent.h"
@@ -208,9 +209,11 @@ private:
     void ApplyLaunchData();
     void StartRestoreBuild();
     void SendSettledHash();
-    void HashFailed(std::span<const std::uint8_t> data);
+    void HoldVerdict(std::span<const std::uint8_t> data);
+    void JudgeHeldVerdict();
     void Resynchronise(std::int32_t step);
     void RehashReplayedSteps(std::int32_t from, std::int32_t to);
+    void RehashUnsavedStep(std::int32_t step);
     void StartRecording(const std::string& romPath);
     void RecordSettledSteps();
     void KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state);
@@ -295,6 +298,10 @@ private:
     std::unique_ptr<SessionData> m_session;
     StepObserver m_stepObserver;
     SyncCheck m_syncCheck;
+    // The server's last verdict on a sync hash, until the frame advance's replay has run.
+    std::optional<Kestrel::ErrorHashFailed> m_heldVerdict;
+    // A hashed step's state that a replay passes without saving it.
+    std::vector<std::uint8_t> m_rehashState;
     // Null when games are not recorded or the file could not be made.
     std::unique_ptr<ReplayWriter> m_recording;
     std::vector<std::uint8_t> m_recordedState;

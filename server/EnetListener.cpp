@@ -1,5 +1,6 @@
 #include "server/EnetListener.h"
 
+#include "net/EnetMemory.h"
 #include "net/EnetTuning.h"
 #include "net/ID.h"
 #include "net/PingProbe.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <linux/sock_diag.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -33,6 +35,14 @@ constexpr std::size_t PACKET_OVERHEAD = 64;
 // Copies go only to peers this far away: nearer ones get a lost message resent sooner
 // than a copy would help, and the server is spared the extra datagrams.
 constexpr enet_uint32 COPY_ROUND_TRIP_MS = 20;
+// Datagrams waiting unread beyond this (kernel memory, about a thousand small ones) mean
+// the listener itself is behind: its peers' round trips then measure its own delay too.
+constexpr std::uint32_t BEHIND_BYTES = 1024 * 1024;
+constexpr auto BACKLOG_CHECK_INTERVAL = std::chrono::milliseconds(10);
+// While behind, copies go only to peers this much slower than the quickest: the delays a
+// backlog adds differ from peer to peer by less, and a client on a slow, lossy link
+// (hundreds of milliseconds) still gets them.
+constexpr enet_uint32 BEHIND_COPY_ROUND_TRIP_MS = 100;
 // A peer the host has heard nothing from for this long is reported quiet. A live client
 // is never silent for long (ENet pings an idle peer every EnetTuning::PING_INTERVAL_MS,
 // and a player sends input), so even a slow, lossy link does not reach it; a vanished
@@ -90,7 +100,7 @@ EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, L
     EventQueue& events, std::atomic<ConnectionId>& connectionNumbers, std::string name)
     : m_events(events), m_connectionNumbers(connectionNumbers), m_limits(limits), m_gate(gate), m_name(std::move(name))
 {
-    if (enet_initialize() != 0) {
+    if (!Kestrel::EnetMemory::Initialize()) {
         throw std::runtime_error("cannot initialise ENet");
     }
     ENetAddress address{};
@@ -162,8 +172,10 @@ void EnetListener::Deliver(std::vector<Outgoing> batch)
             m_outgoing.insert(m_outgoing.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         }
     }
-    std::uint64_t one = 1;
-    (void)!::write(m_wakeFd, &one, sizeof one);
+    if (m_sleeping.exchange(false)) {
+        std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 void EnetListener::Run()
@@ -188,10 +200,23 @@ void EnetListener::Run()
 
 void EnetListener::Wait()
 {
+    // Deliver wakes the thread only while it says it sleeps, so that a busy listener is
+    // not woken once for every batch the lobby hands over.
+    m_sleeping = true;
+    bool delivered = false;
+    {
+        std::lock_guard lock(m_outgoingMutex);
+        delivered = !m_outgoing.empty();
+    }
     pollfd fds[2] = {{m_host->socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    ::poll(fds, 2, SERVICE_INTERVAL_MS);
-    std::uint64_t count = 0;
-    (void)!::read(m_wakeFd, &count, sizeof count);
+    if (!delivered) {
+        ::poll(fds, 2, SERVICE_INTERVAL_MS);
+    }
+    m_sleeping = false;
+    if (fds[1].revents) {
+        std::uint64_t count = 0;
+        (void)!::read(m_wakeFd, &count, sizeof count);
+    }
 }
 
 void EnetListener::SendOutgoing()
@@ -203,15 +228,7 @@ void EnetListener::SendOutgoing()
     }
     // The copies leave first, in datagrams of their own, so that one loss does not take
     // a message and its copy together.
-    auto now = std::chrono::steady_clock::now();
-    for (const Outgoing& item : outgoing) {
-        auto peer = m_peers.find(item.connection);
-        // A quiet peer is not listening: its copies would only fill its buffers.
-        if (item.copy && item.message && peer != m_peers.end() && peer->second->roundTripTime >= COPY_ROUND_TRIP_MS
-            && !m_quiet.contains(item.connection)) {
-            m_copies.Add(peer->second, item.message, now);
-        }
-    }
+    AddCopies(outgoing);
     SendCopies();
     for (const Outgoing& item : outgoing) {
         auto peer = m_peers.find(item.connection);
@@ -226,6 +243,52 @@ void EnetListener::SendOutgoing()
             enet_peer_disconnect_later(peer->second, 0);
         }
     }
+}
+
+void EnetListener::AddCopies(const std::vector<Outgoing>& outgoing)
+{
+    if (std::ranges::none_of(outgoing, &Outgoing::copy)) {
+        return;
+    }
+    // Behind, every round trip holds the listener's own delay as well, which copies only
+    // add to: then a peer gets them when its link is really slow, judged by how much
+    // slower than the quickest peer it is.
+    enet_uint32 least = Behind() ? LowestRoundTrip() + BEHIND_COPY_ROUND_TRIP_MS : COPY_ROUND_TRIP_MS;
+    auto now = std::chrono::steady_clock::now();
+    for (const Outgoing& item : outgoing) {
+        auto peer = m_peers.find(item.connection);
+        // A quiet peer is not listening: its copies would only fill its buffers.
+        if (item.copy && item.message && peer != m_peers.end()
+            && peer->second->roundTripTime >= least && !m_quiet.contains(item.connection)) {
+            m_copies.Add(peer->second, *item.message, now);
+        }
+    }
+}
+
+bool EnetListener::Behind()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now >= m_nextBacklogCheck) {
+        m_behind = IsBehind();
+        m_lowestRoundTrip.reset();
+        m_nextBacklogCheck = now + BACKLOG_CHECK_INTERVAL;
+    }
+    return m_behind;
+}
+
+enet_uint32 EnetListener::LowestRoundTrip()
+{
+    if (!m_lowestRoundTrip) {
+        enet_uint32 lowest = 0;
+        for (bool first = true; const auto& [connection, peer] : m_peers) {
+            if (peer->state == ENET_PEER_STATE_CONNECTED && (first || peer->roundTripTime < lowest)) {
+                lowest = peer->roundTripTime;
+                first = false;
+            }
+        }
+        m_lowestRoundTrip = lowest;
+    }
+    return *m_lowestRoundTrip;
 }
 
 void EnetListener::Send(ENetPeer& peer, const SharedBytes& message)
@@ -367,6 +430,14 @@ void EnetListener::NoteStall()
         m_stallEnded = now;
     }
     m_lastRound = now;
+}
+
+bool EnetListener::IsBehind() const
+{
+    std::uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    return ::getsockopt(m_host->socket, SOL_SOCKET, SO_MEMINFO, memory, &length) == 0
+        && length > SK_MEMINFO_RMEM_ALLOC * sizeof memory[0] && memory[SK_MEMINFO_RMEM_ALLOC] > BEHIND_BYTES;
 }
 
 bool EnetListener::HasUnread() const

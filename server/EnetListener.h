@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -71,6 +72,7 @@ private:
     void Run();
     void Wait();
     void SendOutgoing();
+    void AddCopies(const std::vector<Outgoing>& outgoing);
     void SendCopies();
     void ServiceHost();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
@@ -80,6 +82,12 @@ private:
     void NoteStall();
     // Whether datagrams wait in the socket that no round has taken yet.
     bool HasUnread() const;
+    // Whether so many wait that the listener is not keeping up.
+    bool IsBehind() const;
+    // IsBehind, looked at every few milliseconds.
+    bool Behind();
+    // The round trip of the quickest connected peer, looked at again with Behind.
+    enet_uint32 LowestRoundTrip();
     // Reports each peer that has gone quiet, once until it is heard again.
     void FindQuietPeers();
     void SayGoodbye();
@@ -114,6 +122,8 @@ private:
     std::uint16_t m_port = 0;
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
+    // The network thread waits, or is about to, for its socket or a wake-up.
+    std::atomic<bool> m_sleeping{false};
     std::mutex m_outgoingMutex;
     std::vector<Outgoing> m_outgoing;
     // Network thread only.
@@ -126,6 +136,9 @@ private:
     enet_uint32 m_lastRound = 0;
     enet_uint32 m_stallEnded = 0;
     Kestrel::EnetCopies m_copies;
+    bool m_behind = false;
+    std::chrono::steady_clock::time_point m_nextBacklogCheck;
+    std::optional<enet_uint32> m_lowestRoundTrip;
     // When the present round took its datagrams from the socket.
     std::chrono::steady_clock::time_point m_roundTime;
     ProbeResponder m_probes;

@@ -8,6 +8,7 @@
 // twice the quiet one (or the factor given).
 #include "bench/server/HostilePeer.h"
 #include "bench/server/LoadRun.h"
+#include "net/EnetMemory.h"
 #include "tests/server/RawPeers.h"
 #include "tests/support/ChildProcess.h"
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
                                           "[--oversized N (0-2000, 200)] [--p99-factor F (2; 0: unchecked)]\n";
         return help ? 0 : 2;
     }
-    enet_initialize();
+    Kestrel::EnetMemory::Initialize();
     // The honest players all come from 127.0.0.1; each hostile address gets as much.
     int perAddress = std::max(16, 2 * settings.rooms);
     KestrelTest::ChildProcess server(KESTREL_SERVER_PROGRAM,

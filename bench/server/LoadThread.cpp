@@ -1,5 +1,6 @@
 #include "bench/server/LoadThread.h"
 
+#include <poll.h>
 #include <stdexcept>
 
 namespace KestrelLoad {
@@ -12,6 +13,10 @@ constexpr auto SETUP_TIMEOUT = std::chrono::seconds(60);
 constexpr auto SEND_PERIOD = std::chrono::microseconds(1'000'000 / 60);
 // Input is sent this many steps ahead of the room's clock, as a client's input latency.
 constexpr std::int32_t INPUT_LATENCY_STEPS = 4;
+// The server's listeners share its port, and the system hands each source address and
+// port to one of them: many small sockets spread the rooms over the listeners as many
+// clients would, where one socket a thread could leave one listener most of the load.
+constexpr int ROOMS_PER_HOST = 16;
 
 std::int32_t RoomClock(std::int64_t roomStart)
 {
@@ -24,34 +29,42 @@ std::int32_t RoomClock(std::int64_t roomStart)
 
 LoadThread::LoadThread(const std::string& serverAddress, std::uint16_t port, int rooms)
 {
-    m_host = enet_host_create(nullptr, std::size_t(2 * rooms), 2, 0, 0);
-    if (!m_host) {
-        throw std::runtime_error("cannot create an ENet host");
-    }
-    // A host of many players needs more than ENet's 256 KiB, or its datagrams are lost
-    // under load and counted as the server's latency.
-    enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, serverAddress.c_str()) != 0) {
         throw std::runtime_error("not a numeric address: " + serverAddress);
     }
     address.port = port;
     for (int room = 0; room < rooms; ++room) {
+        if (room % ROOMS_PER_HOST == 0) {
+            AddHost(std::min(ROOMS_PER_HOST, rooms - room));
+        }
         auto host = std::make_unique<Player>();
         auto guest = std::make_unique<Player>();
         host->host = true;
         host->partner = guest.get();
         guest->partner = host.get();
+        for (Player* player : {host.get(), guest.get()}) {
+            player->peer = enet_host_connect(m_hosts.back(), &address, 2, enet_uint32(ID::APIKey));
+            if (!player->peer) {
+                throw std::runtime_error("ENet has no peer left");
+            }
+            player->peer->data = player;
+        }
         m_players.push_back(std::move(host));
         m_players.push_back(std::move(guest));
     }
-    for (auto& player : m_players) {
-        player->peer = enet_host_connect(m_host, &address, 2, enet_uint32(ID::APIKey));
-        if (!player->peer) {
-            throw std::runtime_error("ENet has no peer left");
-        }
-        player->peer->data = player.get();
+}
+
+void LoadThread::AddHost(int rooms)
+{
+    ENetHost* host = enet_host_create(nullptr, std::size_t(2 * rooms), 2, 0, 0);
+    if (!host) {
+        throw std::runtime_error("cannot create an ENet host");
     }
+    m_hosts.push_back(host);
+    // A host of many players needs more than ENet's 256 KiB, or its datagrams are lost
+    // under load and counted as the server's latency.
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
 }
 
 LoadThread::~LoadThread()
@@ -61,8 +74,10 @@ LoadThread::~LoadThread()
             enet_peer_disconnect(player->peer, 0);
         }
     }
-    enet_host_flush(m_host);
-    enet_host_destroy(m_host);
+    for (ENetHost* host : m_hosts) {
+        enet_host_flush(host);
+        enet_host_destroy(host);
+    }
 }
 
 void LoadThread::SetUp()
@@ -113,7 +128,9 @@ LoadThread::Results LoadThread::Run(Steady::time_point start, Steady::duration d
             }
             earliest = std::min(earliest, player->nextSend);
         }
-        enet_host_flush(m_host);
+        for (ENetHost* host : m_hosts) {
+            enet_host_flush(host);
+        }
         Service(earliest > Steady::now() + std::chrono::milliseconds(1) ? 1 : 0);
     }
     Results results;
@@ -164,23 +181,37 @@ void LoadThread::ServiceUntil(const std::function<bool(const Player&)>& done, co
 
 void LoadThread::Service(int timeoutMs)
 {
-    ENetEvent event;
-    int result = enet_host_service(m_host, &event, enet_uint32(timeoutMs));
-    while (result > 0) {
-        auto* player = static_cast<Player*>(event.peer->data);
-        if (event.type == ENET_EVENT_TYPE_CONNECT) {
-            player->connected = true;
-        } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-            // Channel 1 carries the server's second copies, which would count twice.
-            auto message = event.channelID == 0 ? DecodeMessage({event.packet->data, event.packet->dataLength}) : std::nullopt;
-            if (message) {
-                Handle(*player, *message);
-            }
-            enet_packet_destroy(event.packet);
-        } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-            player->disconnected = true;
+    if (timeoutMs > 0) {
+        std::vector<pollfd> sockets;
+        for (ENetHost* host : m_hosts) {
+            sockets.push_back({host->socket, POLLIN, 0});
         }
-        result = enet_host_check_events(m_host, &event);
+        ::poll(sockets.data(), sockets.size(), timeoutMs);
+    }
+    for (ENetHost* host : m_hosts) {
+        ENetEvent event;
+        int result = enet_host_service(host, &event, 0);
+        while (result > 0) {
+            Handle(event);
+            result = enet_host_check_events(host, &event);
+        }
+    }
+}
+
+void LoadThread::Handle(const ENetEvent& event)
+{
+    auto* player = static_cast<Player*>(event.peer->data);
+    if (event.type == ENET_EVENT_TYPE_CONNECT) {
+        player->connected = true;
+    } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        // Channel 1 carries the server's second copies, which would count twice.
+        auto message = event.channelID == 0 ? DecodeMessage({event.packet->data, event.packet->dataLength}) : std::nullopt;
+        if (message) {
+            Handle(*player, *message);
+        }
+        enet_packet_destroy(event.packet);
+    } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        player->disconnected = true;
     }
 }
 

@@ -14,8 +14,8 @@
 
 namespace KestrelLoad {
 
-// One thread's share of the load: an ENet host holding the two players of each of its
-// rooms, which it connects, seats and then drives at 60 InputSync a second per player,
+// One thread's share of the load: ENet hosts holding the two players of each of its
+// rooms (a few rooms a host), which it connects, seats and then drives at 60 InputSync a second per player,
 // timing each input from its sending to its relay to the other player.
 class LoadThread {
 public:
@@ -66,12 +66,15 @@ private:
 
     // Services the host until `done` holds for every player; throws when `what` times out.
     void ServiceUntil(const std::function<bool(const Player&)>& done, const char* what);
+    void AddHost(int rooms);
+    // Waits up to the time given for any of the hosts, then services each.
     void Service(int timeoutMs);
+    void Handle(const ENetEvent& event);
     void Handle(Player& player, const Kestrel::AnyMessage& message);
     void Send(Player& player, const std::vector<std::uint8_t>& bytes);
     void SendInput(Player& player, Steady::time_point now);
 
-    ENetHost* m_host = nullptr;
+    std::vector<ENetHost*> m_hosts;
     std::vector<std::unique_ptr<Player>> m_players;
     std::vector<std::uint32_t> m_latencies;
     std::uint64_t m_skipped = 0;

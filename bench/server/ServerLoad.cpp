@@ -6,6 +6,7 @@
 // the relay latency (p50, p99), the messages lost, the players the server disconnected,
 // and the CPU time of the server and of each of its threads over the sending.
 #include "bench/server/LoadRun.h"
+#include "net/EnetMemory.h"
 #include "tests/support/ChildProcess.h"
 
 #include <arpa/inet.h>
@@ -107,7 +108,7 @@ int main(int argc, char** argv)
                                         << "twice the rooms; else one is started)]\n";
         return help ? 0 : 2;
     }
-    enet_initialize();
+    Kestrel::EnetMemory::Initialize();
     int largest = *std::max_element(settings.rooms.begin(), settings.rooms.end());
     std::unique_ptr<KestrelTest::ChildProcess> started;
     std::optional<pid_t> server;

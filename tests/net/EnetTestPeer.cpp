@@ -1,12 +1,14 @@
 #include "tests/net/EnetTestPeer.h"
 
+#include "net/EnetMemory.h"
+
 #include <stdexcept>
 
 namespace KestrelTest {
 
 EnetTestPeer::EnetTestPeer(Responder responder) : m_responder(std::move(responder))
 {
-    enet_initialize();
+    Kestrel::EnetMemory::Initialize();
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = 0;

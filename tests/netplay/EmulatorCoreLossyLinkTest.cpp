@@ -123,3 +123,29 @@ TEST_P(StoppedClient, WaitsForTheRoomsClockAndPlaysOnWithoutStaleInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, StoppedClient, testing::Values(2.0, 5.0, 10.0));
+
+// The server released a player that went quiet (a phone asleep, a stall): once awake, a
+// player who still holds its buttons must get them back without pressing anew.
+TEST_F(LossyLink, AHeldButtonComesBackAfterTheServerReleasedThePlayersSlot)
+{
+    constexpr std::uint16_t B = 1;
+    EmulatorCore& game = Play();
+    Kestrel::SpectatorToPlayer taken;
+    taken.clientID = CLIENT;
+    taken.playerName = "me";
+    taken.playerSlots = {OTHER, CLIENT};
+    link->Deliver(taken.Encode());
+    host.Backend().Post(Oak::PlatformEvent::KeyDown(static_cast<int>(Oak::KeyCode::JoystickButton0)));
+    host.RunFrames(10);
+    ASSERT_EQ(link->Sent(Kestrel::ID::InputSync).size(), 1u);
+    std::int32_t released = game.GetActualStep() + 2;
+    link->Deliver(Input(released, 1, 0));
+    host.RunFrames(20);
+    std::vector<std::vector<std::uint8_t>> sent = link->Sent(Kestrel::ID::InputSync);
+    ASSERT_EQ(sent.size(), 2u);
+    Kestrel::InputData again = Kestrel::InputSync::FromBytes(sent.back())->input;
+    EXPECT_GT(again.step, released);
+    EXPECT_EQ(again.input, B);
+    EXPECT_EQ(game.GetInputStack()->WordAt(released, 1), 0) << "the room's release stands for its step";
+    EXPECT_EQ(game.GetInputStack()->WordAt(again.step, 1), B);
+}

@@ -750,3 +750,27 @@ TEST_F(Online, InputLaterThanTheHashOfItsSecondPutsTheHashRightAndTheServersVerd
     host.RunFrames(1);
     EXPECT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC) << "a verdict on another hash still stands";
 }
+
+// On a link that held it up for long, input comes later than the saved states reach, and
+// with it (relayed before it, on the same stream) the server's verdict on a hash of a step
+// it changes: the replay from an older kept state puts the hash right, and the verdict,
+// judged after that replay, starts no repair.
+TEST_F(Online, AVerdictThatComesWithInputOlderThanTheSavedStatesIsJudgedAfterItsReplay)
+{
+    auto words = [](std::int32_t step, std::uint8_t port) -> std::uint16_t { return port == 0 && step >= 175 ? RIGHT : 0; };
+    std::uint32_t roomsHash = Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 240, words));
+    EmulatorCore& game = Play();
+    Kestrel::SpectatorToPlayer taken;
+    taken.clientID = CLIENT;
+    taken.playerName = "me";
+    taken.playerSlots = {OTHER, CLIENT};
+    link->Deliver(taken.Encode());
+    RunTo(host, game, 330);
+    ASSERT_EQ(Kestrel::SendSyncHash::FromBytes(link->Sent(Kestrel::ID::SendSyncHash).back())->syncFrame, 240);
+    link->Deliver(Input(175, 0, RIGHT));
+    link->Deliver(Kestrel::ErrorHashFailed{{}, 240, static_cast<std::int32_t>(roomsHash)}.Encode());
+    host.RunFrames(2);
+    EXPECT_EQ(game.ReplayFrames(), 1);
+    EXPECT_EQ(game.GetSyncCheck().Repairs(), 0);
+    EXPECT_EQ(game.GetState(), GameState::STARTED);
+}

@@ -1,5 +1,7 @@
 #include "tests/server/EnetTestClient.h"
 
+#include "net/EnetMemory.h"
+
 namespace KestrelTest {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr enet_uint32 SERVICE_MS = 2;
 
 EnetTestClient::EnetTestClient(std::uint16_t port, enet_uint32 connectData, enet_uint8 channel) : m_channel(channel)
 {
-    enet_initialize();
+    Kestrel::EnetMemory::Initialize();
     m_host = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
     if (!m_host) {
         throw std::runtime_error("cannot create an ENet host");

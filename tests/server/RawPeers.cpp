@@ -1,5 +1,6 @@
 #include "tests/server/RawPeers.h"
 
+#include "net/EnetMemory.h"
 #include "net/ID.h"
 
 #include <arpa/inet.h>
@@ -105,7 +106,7 @@ bool RawTcp::SendBinary(const std::vector<std::uint8_t>& message)
 
 DeafEnetPeer::DeafEnetPeer(std::uint16_t port)
 {
-    enet_initialize();
+    Kestrel::EnetMemory::Initialize();
     m_host = enet_host_create(nullptr, 1, 2, 0, 0);
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
