@@ -62,10 +62,29 @@ void SdlAudioDevice::Detach(AudioSource& source)
 
 void SDLCALL SdlAudioDevice::Callback(void* self, Uint8* bytes, int length)
 {
+    auto* device = static_cast<SdlAudioDevice*>(self);
+    device->NoteAbsence();
     auto* output = reinterpret_cast<float*>(bytes);
     int frames = length / static_cast<int>(sizeof(float) * CHANNELS);
     std::fill_n(output, static_cast<std::size_t>(frames) * CHANNELS, 0.0f);
-    static_cast<SdlAudioDevice*>(self)->Mix(output, frames);
+    device->Mix(output, frames);
+    device->m_lastCallbackEnd = std::chrono::steady_clock::now();
+}
+
+void SdlAudioDevice::NoteAbsence()
+{
+    if (m_lastCallbackEnd == std::chrono::steady_clock::time_point{}) {
+        return;
+    }
+    auto away = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_lastCallbackEnd).count();
+    std::int64_t longest = m_longestAbsenceMicros.load();
+    while (away > longest && !m_longestAbsenceMicros.compare_exchange_weak(longest, away)) {
+    }
+}
+
+std::chrono::microseconds SdlAudioDevice::TakeLongestAbsence()
+{
+    return std::chrono::microseconds(m_longestAbsenceMicros.exchange(0));
 }
 
 void SdlAudioDevice::Mix(float* output, int frames)

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include <memory>
@@ -40,6 +41,9 @@ public:
     int Channels() const override { return CHANNELS; }
     // Frames of silence played because a started source ran dry, over all sources.
     std::int64_t StarvedFrames() const { return m_starvedFrames.load(); }
+    // The longest time SDL's audio thread stayed away between two callbacks since the
+    // last call, not counting time spent inside them: how long the system held it up.
+    std::chrono::microseconds TakeLongestAbsence();
     void Attach(AudioSource& source) override;
     void Detach(AudioSource& source) override;
 
@@ -52,6 +56,7 @@ private:
     };
 
     static void SDLCALL Callback(void* self, Uint8* bytes, int length);
+    void NoteAbsence();
     void Mix(float* output, int frames);
     bool Fill(Stream& stream, int frames);
     void Play(Stream& stream, float* output, int frames);
@@ -64,6 +69,9 @@ private:
     std::vector<float> m_block;
     std::vector<float> m_mixed;
     std::atomic<std::int64_t> m_starvedFrames{0};
+    // Audio thread only.
+    std::chrono::steady_clock::time_point m_lastCallbackEnd{};
+    std::atomic<std::int64_t> m_longestAbsenceMicros{0};
 };
 
 } // namespace Oak

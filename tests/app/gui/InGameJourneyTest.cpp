@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -184,10 +185,11 @@ TEST_F(InGameJourney, TheMenuOpensTheSettingsAndControlsWhoseChangesTakeEffectAn
     int endX = RightmostColumnOf(after, player, PLAYER_BAND_TOP, PLAYER_BAND_BOTTOM);
     EXPECT_GT(endX, startX + 60) << "from " << startX << " to " << endX;
     // The stick's base is round: its rim crosses the diagonals, and leaves the corners of
-    // its square empty.
+    // its square empty. A hazard of the game can pass under one corner, never all four.
     double rim = Brightness(after, STICK_X - 71, STICK_Y - 71, 8, 8);
-    double corner = Brightness(after, STICK_X - 96, STICK_Y - 96, 8, 8);
-    EXPECT_GT(rim, corner + 40.0) << "rim " << rim << ", corner " << corner;
+    double corner = std::min({Brightness(after, STICK_X - 96, STICK_Y - 96, 8, 8), Brightness(after, STICK_X + 88, STICK_Y - 96, 8, 8),
+                              Brightness(after, STICK_X - 96, STICK_Y + 88, 8, 8), Brightness(after, STICK_X + 88, STICK_Y + 88, 8, 8)});
+    EXPECT_GT(rim, corner + 40.0) << "rim " << rim << ", darkest corner " << corner;
 
     // The new key drives the game: Z (now A) makes the player dash, twice as far as a walk
     // for as long. A hazard can knock the player back to its corner; then it tries again.
