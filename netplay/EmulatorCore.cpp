@@ -327,6 +327,18 @@ void EmulatorCore::KeepRecordedHash(std::int32_t step, std::span<const std::uint
     }
 }
 
+// The hash of a saved state of the ring: the one the recording took when it was saved,
+// when there is one; hashing a large state again costs about as much as a step.
+std::uint32_t EmulatorCore::HashOf(const Kestrel::RollbackFrameData& saved)
+{
+    if (m_recording && saved.m_step % ReplayWriter::STEPS_PER_RECORD == 0) {
+        if (const RecordedHash& recorded = RecordedHashOf(saved.m_step); recorded.step == saved.m_step) {
+            return recorded.hash;
+        }
+    }
+    return Kestrel::StateHash::Of(saved.m_data);
+}
+
 // The recording starts over from a state: hashes kept of the game before are of no use.
 void EmulatorCore::RecordFrom(std::int32_t step, std::span<const std::uint8_t> state)
 {
@@ -673,7 +685,7 @@ void EmulatorCore::RehashReplayedSteps(std::int32_t from, std::int32_t to)
     for (const SyncCheck::Sent& sent : m_syncCheck.RecentlySent()) {
         if (sent.step > from && sent.step < to) {
             if (const Kestrel::RollbackFrameData* saved = m_rollbackBuffer->Saved(sent.step)) {
-                m_syncCheck.Corrected(sent.step, Kestrel::StateHash::Of(saved->m_data));
+                m_syncCheck.Corrected(sent.step, HashOf(*saved));
             }
         }
     }
@@ -821,7 +833,7 @@ void EmulatorCore::SendSettledHash()
         return;
     }
     Kestrel::SendSyncHash hash;
-    hash.syncHash = static_cast<std::int32_t>(Kestrel::StateHash::Of(saved->m_data));
+    hash.syncHash = static_cast<std::int32_t>(HashOf(*saved));
     hash.syncFrame = *due;
     // Encoded in place, as input is: a displayed frame allocates nothing.
     std::array<std::uint8_t, SYNC_HASH_SIZE> bytes{};

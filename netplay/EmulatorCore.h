@@ -217,6 +217,7 @@ private:
     void StartRecording(const std::string& romPath);
     void RecordSettledSteps();
     void KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state);
+    std::uint32_t HashOf(const Kestrel::RollbackFrameData& saved);
     void RecordFrom(std::int32_t step, std::span<const std::uint8_t> state);
     ReplayFormat::Words InputWords(std::int32_t step) const;
     void SaveState(std::int32_t step);
