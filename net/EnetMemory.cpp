@@ -1,6 +1,7 @@
 #include "net/EnetMemory.h"
 
 #include <enet/enet.h>
+#include <sanitizer/asan_interface.h>
 
 #include <array>
 #include <cstdint>
@@ -68,6 +69,21 @@ Shared& TheShared()
     return *shared;
 }
 
+// Under AddressSanitizer a block waiting in a list is poisoned past its link, and a
+// block in use past the size asked for, so that the pool does not hide ENet's misuse of
+// memory it has freed or overrun. Without it these do nothing.
+void PoisonFree(FreeBlock* block, std::size_t sizeClass)
+{
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(FreeBlock), CLASS_BYTES[sizeClass] - sizeof(FreeBlock));
+}
+
+void* Unpoison(void* memory, std::size_t sizeClass, std::size_t size)
+{
+    ASAN_UNPOISON_MEMORY_REGION(memory, size);
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(memory) + size, CLASS_BYTES[sizeClass] - size);
+    return memory;
+}
+
 void* HeaderOf(FreeBlock* block)
 {
     return reinterpret_cast<Header*>(block) - 1;
@@ -84,6 +100,7 @@ void ReturnToShared(std::size_t sizeClass, List& from, std::size_t count)
         if (to.count < keep) {
             to.Push(block);
         } else {
+            ASAN_UNPOISON_MEMORY_REGION(block, CLASS_BYTES[sizeClass]);
             std::free(HeaderOf(block));
         }
     }
@@ -181,7 +198,7 @@ void* EnetMemory::Allocate(std::size_t size)
     if (!block) {
         block = TakeFromShared(sizeClass, t_local.lists[sizeClass]);
     }
-    return block ? static_cast<void*>(block) : FromSystem(sizeClass, CLASS_BYTES[sizeClass]);
+    return block ? Unpoison(block, sizeClass, size) : FromSystem(sizeClass, CLASS_BYTES[sizeClass]);
 }
 
 void EnetMemory::Free(void* memory)
@@ -195,6 +212,8 @@ void EnetMemory::Free(void* memory)
         return std::free(header);
     }
     auto* block = static_cast<FreeBlock*>(memory);
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(FreeBlock));
+    PoisonFree(block, sizeClass);
     if (t_local.gone) {
         List one;
         one.Push(block);
