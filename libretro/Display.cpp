@@ -56,6 +56,11 @@ void Display::Awake()
 {
     m_rectTransform = &GetRectTransform();
     m_targetImage = GetComponent<Oak::Image>();
+    // Drawn from the core's first frame on: a game that never sends one (it did not load)
+    // leaves no blank box under its error dialog.
+    if (m_targetImage) {
+        m_targetImage->SetEnabled(false);
+    }
     if (EventManager* bus = EventManager::Instance()) {
         bus->StartListening(EventIndex::SETTING_UPDATED, IntParamEvent(this, &Display::OnSettingUpdated));
     }
@@ -107,6 +112,7 @@ void Display::CreateTexture(std::int32_t width, std::int32_t height, PixelFormat
     m_screenTexture = Oak::Engine::Current().GetBackend().GetRenderer().CreateTexture(width, height, m_textureFormat, true);
     if (m_targetImage) {
         m_targetImage->SetTexture(m_screenTexture);
+        m_targetImage->SetEnabled(true);
     }
     m_requireRecalibration = true;
 }

@@ -92,7 +92,10 @@ TEST(DisplayLayout, TheRectangleFollowsTheAspectRatioMode)
 TEST_F(DisplayTest, TheFirstFrameMakesATextureSizesTurnsAndLoadsIt)
 {
     KestrelTest::LogCapture logs;
+    Oak::Image& picture = *display->GetGameObject().GetComponent<Oak::Image>();
+    EXPECT_FALSE(picture.IsEnabled()) << "no blank box before the core's first frame";
     Show(320, 224, PixelFormat::XRGB8888, 90);
+    EXPECT_TRUE(picture.IsEnabled());
     EXPECT_EQ(logs.Count(Oak::LogLevel::Info, "SCREEN - 320x224 @ XRGB8888"), 1);
     EXPECT_FLOAT_EQ(RectSize().x, 1080.0f);
     EXPECT_FLOAT_EQ(RectSize().y, 810.0f);
