@@ -36,8 +36,9 @@ std::vector<std::filesystem::path> Recordings(const std::filesystem::path& data)
     return files;
 }
 
-// The recording again, with player 1 pushing the other way from `changedStep` on for
-// ten steps when one is given.
+// The recording again, with player 1 pushing the other way from `changedStep` up to the
+// next hashed step when one is given. Pushing the other way only briefly can leave no
+// trace: a hazard that hits the player in both games puts it back in the same corner.
 std::filesystem::path Rewrite(const ReplayReader::Replay& replay, const std::filesystem::path& folder,
                               std::optional<std::int32_t> changedStep)
 {
@@ -50,7 +51,7 @@ std::filesystem::path Rewrite(const ReplayReader::Replay& replay, const std::fil
                 writer->Hash(step, segment.hashes[hash].second);
             }
             ReplayFormat::Words words = segment.steps[std::size_t(step - segment.firstStep)];
-            if (changedStep && step >= *changedStep && step < *changedStep + 10) {
+            if (changedStep && step >= *changedStep && step < (*changedStep / 60 + 1) * 60) {
                 words[0] = words[0] & RIGHT ? LEFT : RIGHT;
             }
             writer->Step(step, words);
