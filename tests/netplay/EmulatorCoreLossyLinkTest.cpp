@@ -27,11 +27,7 @@ protected:
     {
         OakInputManager::ForceRandomInput(true);
         EmulatorCore& game = Play();
-        Kestrel::SpectatorToPlayer taken;
-        taken.clientID = CLIENT;
-        taken.playerName = "me";
-        taken.playerSlots = {OTHER, CLIENT};
-        link->Deliver(taken.Encode());
+        TakeSlot1();
         return game;
     }
 };
@@ -130,11 +126,7 @@ TEST_F(LossyLink, AHeldButtonComesBackAfterTheServerReleasedThePlayersSlot)
 {
     constexpr std::uint16_t B = 1;
     EmulatorCore& game = Play();
-    Kestrel::SpectatorToPlayer taken;
-    taken.clientID = CLIENT;
-    taken.playerName = "me";
-    taken.playerSlots = {OTHER, CLIENT};
-    link->Deliver(taken.Encode());
+    TakeSlot1();
     host.Backend().Post(Oak::PlatformEvent::KeyDown(static_cast<int>(Oak::KeyCode::JoystickButton0)));
     host.RunFrames(10);
     ASSERT_EQ(link->Sent(Kestrel::ID::InputSync).size(), 1u);

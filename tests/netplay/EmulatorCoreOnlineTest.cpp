@@ -656,11 +656,7 @@ TEST_F(Online, APlayerSendsTheHashOfItsNewestSettledSecondAndASpectatorSendsNone
     RunTo(host, game, 150);
     EXPECT_TRUE(link->Sent(Kestrel::ID::SendSyncHash).empty()) << "a spectator";
 
-    Kestrel::SpectatorToPlayer taken;
-    taken.clientID = CLIENT;
-    taken.playerName = "me";
-    taken.playerSlots = {OTHER, CLIENT};
-    link->Deliver(taken.Encode());
+    TakeSlot1();
     RunTo(host, game, 320);
     std::vector<std::int32_t> steps;
     for (const auto& message : link->Sent(Kestrel::ID::SendSyncHash)) {
@@ -729,11 +725,7 @@ TEST_F(Online, InputLaterThanTheHashOfItsSecondPutsTheHashRightAndTheServersVerd
     auto words = [](std::int32_t step, std::uint8_t port) -> std::uint16_t { return port == 0 && step >= 115 ? RIGHT : 0; };
     std::uint32_t roomsHash = Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 120, words));
     EmulatorCore& game = Play();
-    Kestrel::SpectatorToPlayer taken;
-    taken.clientID = CLIENT;
-    taken.playerName = "me";
-    taken.playerSlots = {OTHER, CLIENT};
-    link->Deliver(taken.Encode());
+    TakeSlot1();
     // The hash of step 120 goes once step 171 has run.
     RunTo(host, game, 173);
     ASSERT_EQ(link->Sent(Kestrel::ID::SendSyncHash).size(), 3u) << "steps 0, 60 and 120";
@@ -760,11 +752,7 @@ TEST_F(Online, AVerdictThatComesWithInputOlderThanTheSavedStatesIsJudgedAfterIts
     auto words = [](std::int32_t step, std::uint8_t port) -> std::uint16_t { return port == 0 && step >= 175 ? RIGHT : 0; };
     std::uint32_t roomsHash = Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 240, words));
     EmulatorCore& game = Play();
-    Kestrel::SpectatorToPlayer taken;
-    taken.clientID = CLIENT;
-    taken.playerName = "me";
-    taken.playerSlots = {OTHER, CLIENT};
-    link->Deliver(taken.Encode());
+    TakeSlot1();
     RunTo(host, game, 330);
     ASSERT_EQ(Kestrel::SendSyncHash::FromBytes(link->Sent(Kestrel::ID::SendSyncHash).back())->syncFrame, 240);
     link->Deliver(Input(175, 0, RIGHT));

@@ -29,11 +29,7 @@ protected:
     EmulatorCore& PlayInSlotOne()
     {
         EmulatorCore& game = Play();
-        Kestrel::SpectatorToPlayer taken;
-        taken.clientID = CLIENT;
-        taken.playerName = "me";
-        taken.playerSlots = {OTHER, CLIENT};
-        link->Deliver(taken.Encode());
+        TakeSlot1();
         host.RunFrames(2);
         return game;
     }

@@ -4,6 +4,7 @@
 #include "net/messages/InputSync.h"
 #include "net/messages/JoinRoomSuccess.h"
 #include "net/messages/LaunchDataSync.h"
+#include "net/messages/SpectatorToPlayer.h"
 #include "netplay/EmulatorCore.h"
 #include "tests/netplay/FakeServerLink.h"
 #include "tests/netplay/GameHarness.h"
@@ -76,6 +77,16 @@ public:
         link->Deliver(LaunchData());
         host.RunUntil([&] { return game.GetState() == GameState::STARTED; }, 120);
         return game;
+    }
+
+    // The server moves this client, watching so far, into slot 1 beside the other player.
+    void TakeSlot1()
+    {
+        Kestrel::SpectatorToPlayer taken;
+        taken.clientID = CLIENT;
+        taken.playerName = "me";
+        taken.playerSlots = {OTHER, CLIENT};
+        link->Deliver(taken.Encode());
     }
 
     // Counts the steps the core runs.
