@@ -304,39 +304,67 @@ void EmulatorCore::OfflineUpdate()
 }
 
 // Online only steps that can never run again are recorded: their input can no longer
-// change. By then the ring no longer holds their states, so the hash of each second's
-// step is taken whenever its state is saved, a replay's save last.
+// change. By then the ring seldom holds their states: a second's step whose state left
+// the ring had its hash taken as it left.
 void EmulatorCore::RecordSettledSteps()
 {
     if (!m_recording || !m_recording->IsStarted()) {
         return;
     }
     for (std::int32_t step = m_recording->NextStep(); step < SyncCheck::FinalBefore(m_currentStep); ++step) {
-        if (const RecordedHash& hash = RecordedHashOf(step); hash.step == step) {
-            m_recording->Hash(step, hash.hash);
+        if (std::optional<std::uint32_t> hash = SettledHashOf(step)) {
+            m_recording->Hash(step, *hash);
         }
         m_recording->Step(step, InputWords(step));
     }
 }
 
-// The state of `step` was saved: a second's step keeps its hash for the recording.
-void EmulatorCore::KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state)
+std::optional<std::uint32_t> EmulatorCore::SettledHashOf(std::int32_t step)
 {
-    if (m_recording && step % ReplayWriter::STEPS_PER_RECORD == 0) {
-        RecordedHashOf(step) = {step, Kestrel::StateHash::Of(state)};
+    if (step % ReplayWriter::STEPS_PER_RECORD != 0) {
+        return std::nullopt;
+    }
+    if (std::optional<std::uint32_t> hash = m_rollbackBuffer->HashOf(step)) {
+        return hash;
+    }
+    if (const RecordedHash& recorded = RecordedHashOf(step); recorded.step == step) {
+        return recorded.hash;
+    }
+    return std::nullopt;
+}
+
+bool EmulatorCore::RecordingWants(std::int32_t step) const
+{
+    return m_recording && m_recording->IsStarted() && step % ReplayWriter::STEPS_PER_RECORD == 0 && step >= m_recording->NextStep();
+}
+
+bool EmulatorCore::WasSent(std::int32_t step) const
+{
+    std::span<const SyncCheck::Sent> sent = m_syncCheck.RecentlySent();
+    return std::any_of(sent.begin(), sent.end(), [&](const SyncCheck::Sent& hash) { return hash.step == step; });
+}
+
+// A hashed step's state is hashed once, when someone first asks: a replay may save it
+// again before anyone does. The state of `step` leaves the ring now, so whoever still
+// wants its hash gets it now.
+void EmulatorCore::SettleHash(std::int32_t step)
+{
+    if (!RecordingWants(step) && !WasSent(step)) {
+        return;
+    }
+    if (std::optional<std::uint32_t> hash = m_rollbackBuffer->HashOf(step)) {
+        KeepHash(step, *hash);
     }
 }
 
-// The hash of a saved state of the ring: the one the recording took when it was saved,
-// when there is one; hashing a large state again costs about as much as a step.
-std::uint32_t EmulatorCore::HashOf(const Kestrel::RollbackFrameData& saved)
+// `hash` is that of the state `step` has now: the recording keeps it, and a hash sent
+// for the step before a replay changed its state is put right.
+void EmulatorCore::KeepHash(std::int32_t step, std::uint32_t hash)
 {
-    if (m_recording && saved.m_step % ReplayWriter::STEPS_PER_RECORD == 0) {
-        if (const RecordedHash& recorded = RecordedHashOf(saved.m_step); recorded.step == saved.m_step) {
-            return recorded.hash;
-        }
+    if (RecordingWants(step)) {
+        RecordedHashOf(step) = {step, hash};
     }
-    return Kestrel::StateHash::Of(saved.m_data);
+    m_syncCheck.Corrected(step, hash);
 }
 
 // The recording starts over from a state: hashes kept of the game before are of no use.
@@ -405,13 +433,16 @@ void EmulatorCore::RunStep(std::int32_t& frameCounter, bool render, bool audio)
 
 void EmulatorCore::SaveState(std::int32_t step)
 {
+    if (const Kestrel::RollbackFrameData* leaving = m_rollbackBuffer->FirstEntry();
+        leaving && leaving->m_step != Kestrel::RollbackBuffer::NO_ROLLBACK_DATA) {
+        SettleHash(leaving->m_step);
+    }
     Kestrel::RollbackFrameData& frame = m_rollbackBuffer->GetFrame();
     frame.m_step = step;
     // Only the states whose hashes are taken need equal bytes for equal games; the
     // others are only loaded again, and saved without the cost of that.
     bool hashed = step % SyncCheck::HASH_INTERVAL_STEPS == 0 || step % ReplayWriter::STEPS_PER_RECORD == 0;
     if (hashed ? m_core->Serialize(frame.m_data) : m_core->SerializeOver(frame.m_data)) {
-        KeepRecordedHash(step, frame.m_data);
         m_rollbackBuffer->PushFrame(frame);
         return;
     }
@@ -433,6 +464,12 @@ void EmulatorCore::FitStateBuffers()
         return;
     }
     OakUtils::LogWarning("The core's saved state grew from " + std::to_string(m_serialSize) + " to " + std::to_string(size) + " bytes");
+    if (const Kestrel::RollbackFrameData* oldest = m_rollbackBuffer->OldestState(); oldest->m_step != Kestrel::RollbackBuffer::NO_ROLLBACK_DATA) {
+        std::int32_t interval = ReplayWriter::STEPS_PER_RECORD;
+        for (std::int32_t step = (oldest->m_step + interval - 1) / interval * interval; step < m_currentStep; step += interval) {
+            SettleHash(step);
+        }
+    }
     m_serialSize = size;
     m_rollbackBuffer = std::make_unique<Kestrel::RollbackBuffer>(static_cast<std::size_t>(m_serialSize));
     m_saveFailed = false;
@@ -666,7 +703,6 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
     if (m_recording && m_recording->IsStarted() && counter < m_recording->NextStep()) {
         RecordFrom(counter, saved->m_data);
     }
-    std::int32_t from = counter;
     // The state just loaded is the one kept for this step: it stays, and is not saved again.
     RunStep(counter, false, false);
     while (counter < startingStep) {
@@ -675,35 +711,19 @@ void EmulatorCore::ReplaySteps(std::int32_t oldStep, std::int32_t startingStep)
         }
         RunFrame(counter, false, false);
     }
-    RehashReplayedSteps(from, startingStep);
-}
-
-// A replay that ran a step whose hash was sent already (its input came later than the
-// server's limit allows for, on a lossy link) gives that step a new state.
-void EmulatorCore::RehashReplayedSteps(std::int32_t from, std::int32_t to)
-{
-    for (const SyncCheck::Sent& sent : m_syncCheck.RecentlySent()) {
-        if (sent.step > from && sent.step < to) {
-            if (const Kestrel::RollbackFrameData* saved = m_rollbackBuffer->Saved(sent.step)) {
-                m_syncCheck.Corrected(sent.step, HashOf(*saved));
-            }
-        }
-    }
 }
 
 // A replay from a state older than those saved (input later than the ring reaches, from
-// a kept older state) runs steps whose states are not saved: a hashed one among them is
-// hashed as it passes.
+// a kept older state) runs steps whose states are not saved: a hashed one among them
+// that is still wanted is hashed as it passes.
 void EmulatorCore::RehashUnsavedStep(std::int32_t step)
 {
-    for (const SyncCheck::Sent& sent : m_syncCheck.RecentlySent()) {
-        if (sent.step == step) {
-            m_rehashState.resize(static_cast<std::size_t>(m_serialSize));
-            if (m_core->Serialize(m_rehashState)) {
-                m_syncCheck.Corrected(step, Kestrel::StateHash::Of(m_rehashState));
-            }
-            return;
-        }
+    if (!RecordingWants(step) && !WasSent(step)) {
+        return;
+    }
+    m_rehashState.resize(static_cast<std::size_t>(m_serialSize));
+    if (m_core->Serialize(m_rehashState)) {
+        KeepHash(step, Kestrel::StateHash::Of(m_rehashState));
     }
 }
 
@@ -828,12 +848,15 @@ void EmulatorCore::ApplyLaunchData()
 void EmulatorCore::SendSettledHash()
 {
     std::optional<std::int32_t> due = m_syncCheck.DueStep(m_currentStep, m_inputLatencyFrames);
-    const Kestrel::RollbackFrameData* saved = due ? m_rollbackBuffer->Saved(*due) : nullptr;
-    if (!saved || !m_session->IsPlayerActive()) {
+    if (!due || !m_session->IsPlayerActive()) {
+        return;
+    }
+    std::optional<std::uint32_t> stateHash = m_rollbackBuffer->HashOf(*due);
+    if (!stateHash) {
         return;
     }
     Kestrel::SendSyncHash hash;
-    hash.syncHash = static_cast<std::int32_t>(HashOf(*saved));
+    hash.syncHash = static_cast<std::int32_t>(*stateHash);
     hash.syncFrame = *due;
     // Encoded in place, as input is: a displayed frame allocates nothing.
     std::array<std::uint8_t, SYNC_HASH_SIZE> bytes{};
@@ -861,6 +884,12 @@ void EmulatorCore::JudgeHeldVerdict()
     std::optional<Kestrel::ErrorHashFailed> failed = std::exchange(m_heldVerdict, std::nullopt);
     if (!failed || m_state < GameState::FRAME_CATCHUP) {
         return;
+    }
+    // A replay since the hash was sent may have given the step's saved state another.
+    if (WasSent(failed->frameNumber)) {
+        if (std::optional<std::uint32_t> hash = m_rollbackBuffer->HashOf(failed->frameNumber)) {
+            m_syncCheck.Corrected(failed->frameNumber, *hash);
+        }
     }
     switch (m_syncCheck.HashFailed(failed->frameNumber, static_cast<std::uint32_t>(failed->expectedHash), ClockNow())) {
     case SyncCheck::Action::Ignore:

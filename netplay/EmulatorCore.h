@@ -212,12 +212,16 @@ private:
     void HoldVerdict(std::span<const std::uint8_t> data);
     void JudgeHeldVerdict();
     void Resynchronise(std::int32_t step);
-    void RehashReplayedSteps(std::int32_t from, std::int32_t to);
     void RehashUnsavedStep(std::int32_t step);
     void StartRecording(const std::string& romPath);
     void RecordSettledSteps();
-    void KeepRecordedHash(std::int32_t step, std::span<const std::uint8_t> state);
-    std::uint32_t HashOf(const Kestrel::RollbackFrameData& saved);
+    // The hash of a second's step for the recording, or none.
+    std::optional<std::uint32_t> SettledHashOf(std::int32_t step);
+    bool RecordingWants(std::int32_t step) const;
+    // Whether a hash of `step` is among those sent lately.
+    bool WasSent(std::int32_t step) const;
+    void SettleHash(std::int32_t step);
+    void KeepHash(std::int32_t step, std::uint32_t hash);
     void RecordFrom(std::int32_t step, std::span<const std::uint8_t> state);
     ReplayFormat::Words InputWords(std::int32_t step) const;
     void SaveState(std::int32_t step);
@@ -306,8 +310,8 @@ private:
     // Null when games are not recorded or the file could not be made.
     std::unique_ptr<ReplayWriter> m_recording;
     std::vector<std::uint8_t> m_recordedState;
-    // The hashes of the last two seconds' steps whose states were saved, kept until the
-    // steps are recorded; by the second counted from step 0, even and odd.
+    // The hashes of the last two seconds' steps whose states left the ring, or were never
+    // saved, before they were recorded; by the second counted from step 0, even and odd.
     struct RecordedHash {
         std::int32_t step = -1;
         std::uint32_t hash = 0;

@@ -1,5 +1,7 @@
 #include "netplay/RollbackBuffer.h"
 
+#include "netplay/StateHash.h"
+
 #include "shell/ClientErrorType.h"
 #include "shell/EventManager.h"
 
@@ -11,10 +13,10 @@ namespace Kestrel {
 RollbackBuffer::RollbackBuffer(std::size_t byteSize)
 {
     for (std::int32_t i = 0; i < s_rollbackBufferSize; ++i) {
-        m_rollbackList.push_back({NO_ROLLBACK_DATA, std::vector<std::uint8_t>(byteSize)});
+        m_rollbackList.push_back({NO_ROLLBACK_DATA, std::vector<std::uint8_t>(byteSize), std::nullopt});
     }
     for (std::int32_t i = 0; i < s_panicBufferSize; ++i) {
-        m_panicList.push_back({NO_ROLLBACK_DATA, std::vector<std::uint8_t>(byteSize)});
+        m_panicList.push_back({NO_ROLLBACK_DATA, std::vector<std::uint8_t>(byteSize), std::nullopt});
     }
 }
 
@@ -46,6 +48,7 @@ RollbackFrameData& RollbackBuffer::GetFrame()
         m_panicList.splice(m_panicList.end(), m_lent, std::prev(m_lent.end()));
         m_lent.splice(m_lent.end(), m_panicList, m_panicList.begin());
     }
+    m_lent.back().m_hash.reset();
     return m_lent.back();
 }
 
@@ -82,6 +85,7 @@ void RollbackBuffer::KeepOldState(std::int32_t step, std::span<const std::uint8_
     }
     std::copy(state.begin(), state.end(), kept.m_data.begin());
     kept.m_step = step;
+    kept.m_hash.reset();
     m_panicList.splice(m_panicList.end(), m_panicList, m_panicList.begin());
 }
 
@@ -114,14 +118,32 @@ const RollbackFrameData* RollbackBuffer::NewestState(const FrameList& list)
     return !list.empty() && HoldsState(list.back()) ? &list.back() : nullptr;
 }
 
-const RollbackFrameData* RollbackBuffer::Saved(std::int32_t step) const
+template <class List>
+auto RollbackBuffer::SavedIn(List& list, std::int32_t step) -> decltype(&list.back())
 {
-    for (auto it = m_rollbackList.rbegin(); it != m_rollbackList.rend() && HoldsState(*it); ++it) {
+    for (auto it = list.rbegin(); it != list.rend() && HoldsState(*it); ++it) {
         if (it->m_step == step) {
             return &*it;
         }
     }
     return nullptr;
+}
+
+const RollbackFrameData* RollbackBuffer::Saved(std::int32_t step) const
+{
+    return SavedIn(m_rollbackList, step);
+}
+
+std::optional<std::uint32_t> RollbackBuffer::HashOf(std::int32_t step)
+{
+    RollbackFrameData* saved = SavedIn(m_rollbackList, step);
+    if (!saved) {
+        return std::nullopt;
+    }
+    if (!saved->m_hash) {
+        saved->m_hash = StateHash::Of(saved->m_data);
+    }
+    return saved->m_hash;
 }
 
 } // namespace Kestrel

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <span>
 
 namespace Kestrel {
@@ -33,7 +34,8 @@ public:
     // The ring's oldest entry that holds a state; the ring's oldest entry when none does.
     const RollbackFrameData* OldestState() const;
 
-    // An entry to save the next state into; it still holds its old step and bytes. It
+    // An entry to save the next state into; it still holds its old step and bytes, not
+    // their hash. It
     // stays the buffer's, lent to the caller until PushFrame gives it back. Throws
     // std::logic_error when the whole ring is lent out.
     RollbackFrameData& GetFrame();
@@ -56,6 +58,9 @@ public:
 
     // The ring's saved state of exactly `step`, or none.
     const RollbackFrameData* Saved(std::int32_t step) const;
+    // The hash of the ring's saved state of exactly `step`, taken once per state; none
+    // when the ring holds no state of that step.
+    std::optional<std::uint32_t> HashOf(std::int32_t step);
 
     bool RequiresRollback(std::int32_t step) const { return m_saveThreshold < step; }
     void SetSaveThreshold(std::int32_t saveThreshold) { m_saveThreshold = saveThreshold; }
@@ -67,6 +72,9 @@ private:
     // Marks every newest state of `list` later than `step` as none and moves it to the front.
     static void DropStatesAfter(FrameList& list, std::int32_t step);
     static const RollbackFrameData* NewestState(const FrameList& list);
+    // The newest state of exactly `step` in `list`, or none.
+    template <class List>
+    static auto SavedIn(List& list, std::int32_t step) -> decltype(&list.back());
     FrameList::iterator Lent(const RollbackFrameData& frame);
 
     std::int32_t m_saveThreshold = 0;

@@ -9,6 +9,7 @@
 #include "net/messages/SpectatorToPlayer.h"
 #include "net/messages/TryTakeSlot.h"
 #include "netplay/LZF.h"
+#include "netplay/ReplayReader.h"
 #include "netplay/StateHash.h"
 #include "shell/LocalSettings.h"
 #include "tests/netplay/BareLoop.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -720,7 +722,12 @@ TEST_F(Online, ADifferenceAfterTwoRepairsWithinAMinuteEndsTheGame)
     EXPECT_EQ(link->Sent(Kestrel::ID::LeaveGame).size(), 1u);
 }
 
-TEST_F(Online, InputLaterThanTheHashOfItsSecondPutsTheHashRightAndTheServersVerdictOnTheOldOneIsIgnored)
+// The server's verdict on the hash comes the frame after the replay, or some frames later,
+// after the replayed state has left the ring (which keeps a second of states: that of step
+// 120 leaves it at about step 181).
+class LateInputAfterItsHash : public Online, public testing::WithParamInterface<int> {};
+
+TEST_P(LateInputAfterItsHash, PutsTheHashRightAndTheServersVerdictOnTheOldOneIsIgnored)
 {
     auto words = [](std::int32_t step, std::uint8_t port) -> std::uint16_t { return port == 0 && step >= 115 ? RIGHT : 0; };
     std::uint32_t roomsHash = Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 120, words));
@@ -734,6 +741,7 @@ TEST_F(Online, InputLaterThanTheHashOfItsSecondPutsTheHashRightAndTheServersVerd
     link->Deliver(Input(115, 0, RIGHT));
     host.RunFrames(1);
     ASSERT_EQ(game.ReplayFrames(), 1);
+    host.RunFrames(GetParam());
     link->Deliver(Kestrel::ErrorHashFailed{{}, 120, static_cast<std::int32_t>(roomsHash)}.Encode());
     host.RunFrames(2);
     EXPECT_EQ(game.GetState(), GameState::STARTED);
@@ -742,6 +750,8 @@ TEST_F(Online, InputLaterThanTheHashOfItsSecondPutsTheHashRightAndTheServersVerd
     host.RunFrames(1);
     EXPECT_EQ(game.GetState(), GameState::REMOTE_DATA_SYNC) << "a verdict on another hash still stands";
 }
+
+INSTANTIATE_TEST_SUITE_P(FramesBeforeTheVerdict, LateInputAfterItsHash, testing::Values(0, 26));
 
 // On a link that held it up for long, input comes later than the saved states reach, and
 // with it (relayed before it, on the same stream) the server's verdict on a hash of a step
@@ -761,4 +771,51 @@ TEST_F(Online, AVerdictThatComesWithInputOlderThanTheSavedStatesIsJudgedAfterIts
     EXPECT_EQ(game.ReplayFrames(), 1);
     EXPECT_EQ(game.GetSyncCheck().Repairs(), 0);
     EXPECT_EQ(game.GetState(), GameState::STARTED);
+}
+
+// Late input makes replays run hashed steps again, each twice. A spectator sends no
+// hashes: only its recording asks for them, after the states have left the ring.
+TEST_F(Online, ARecordingHoldsTheHashOfTheFinalStateOfEveryHashedStepThatReplaysRanAgain)
+{
+    struct Late {
+        std::int32_t step;
+        std::uint16_t word;
+        // The step the game is at when the input comes.
+        std::int32_t arrives;
+    };
+    const std::vector<Late> late = {{117, RIGHT, 125}, {119, LEFT, 131}, {176, RIGHT, 186}, {178, 0, 192}};
+    KestrelTest::WordAt words = [&](std::int32_t step, std::uint8_t port) -> std::uint16_t {
+        std::uint16_t word = 0;
+        for (const Late& input : late) {
+            word = port == 0 && step >= input.step ? input.word : word;
+        }
+        return word;
+    };
+    auto none = [](std::int32_t, std::uint8_t) -> std::uint16_t { return 0; };
+    ASSERT_NE(Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 180, words)), Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, 180, none)))
+        << "the late input changes the hashed states";
+    EmulatorCore& game = Play();
+    for (const Late& input : late) {
+        RunTo(host, game, input.arrives);
+        link->Deliver(Input(input.step, 0, input.word));
+        host.RunFrames(1);
+    }
+    ASSERT_EQ(game.ReplayFrames(), 4);
+    RunTo(host, game, 420);
+    game.Quit();
+    host.RunFrames(2);
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(host.DataDir() / EmulatorCore::REPLAY_FOLDER)) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    ReplayReader::Replay replay = ReplayReader::Read(files[0]);
+    ASSERT_EQ(replay.segments.size(), 1u);
+    std::vector<std::int32_t> steps;
+    for (auto [step, hash] : replay.segments[0].hashes) {
+        steps.push_back(step);
+        EXPECT_EQ(hash, Kestrel::StateHash::Of(KestrelTest::BareLoop(rom, 0, step, words))) << "step " << step;
+    }
+    EXPECT_THAT(steps, ElementsAre(0, 60, 120, 180, 240, 300, 360));
 }
