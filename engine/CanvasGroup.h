@@ -11,6 +11,7 @@ class GameObject;
 // used and whether it takes the pointer at all.
 class CanvasGroup : public Component {
 public:
+    CanvasGroup() : Component(LayoutRole::CanvasGroup) {}
     float GetAlpha() const { return m_alpha; }
     void SetAlpha(float alpha) { m_alpha = alpha; }
     bool IsInteractable() const { return m_interactable; }

@@ -3,6 +3,7 @@
 #include "engine/Routine.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -10,6 +11,11 @@ namespace Oak {
 
 class GameObject;
 struct RectTransform;
+
+// The kinds of component the per-frame walks over the scenes look for: an object
+// remembers those it was given, so that the walks pass by the others without asking
+// each component what it is.
+enum class LayoutRole : std::uint8_t { None = 0, Graphic = 1, CanvasGroup = 2, RectMask = 4, Overlay = 8 };
 
 // Behaviour attached to a game object and driven by the engine. The engine calls, in this
 // order over a component's life: Awake (once, when its object first becomes active),
@@ -49,7 +55,11 @@ public:
 
     std::weak_ptr<const void> LifeToken() const { return m_lifeToken; }
 
+    LayoutRole GetLayoutRole() const { return m_layoutRole; }
+
 protected:
+    explicit Component(LayoutRole role) : m_layoutRole(role) {}
+
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -75,6 +85,7 @@ private:
     bool m_onEnableCalled = false;
     bool m_destroying = false;
     bool m_destroyed = false;
+    LayoutRole m_layoutRole = LayoutRole::None;
 };
 
 } // namespace Oak

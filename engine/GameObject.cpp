@@ -95,6 +95,7 @@ void GameObject::Attach(std::unique_ptr<Component> component)
 {
     Component& attached = *component;
     attached.m_gameObject = this;
+    m_layoutRoles |= static_cast<std::uint8_t>(attached.GetLayoutRole());
     m_components.push_back(std::move(component));
     if (IsActiveInHierarchy()) {
         Engine::Current().Registry().Activate(attached);

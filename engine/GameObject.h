@@ -64,6 +64,9 @@ public:
 
     RectTransform& GetRectTransform() { return m_rectTransform; }
 
+    // Whether a component of this role was ever attached: false means there is none.
+    bool MayHave(LayoutRole role) const { return (m_layoutRoles & static_cast<std::uint8_t>(role)) != 0; }
+
     template <class T, class... Args>
     T& AddComponent(Args&&... args)
     {
@@ -171,6 +174,8 @@ private:
     bool m_activeSelf = true;
     bool m_destroyMarked = false;
     bool m_destroyed = false;
+    // The roles of every component ever attached.
+    std::uint8_t m_layoutRoles = 0;
     RectTransform m_rectTransform;
     std::vector<std::unique_ptr<GameObject>> m_children;
     // Derived from m_children and their flags; kept in sibling order.

@@ -23,7 +23,7 @@ public:
     void SetRaycastTarget(bool target) { m_raycastTarget = target; }
 
 protected:
-    explicit Graphic(bool raycastTarget = false) : m_raycastTarget(raycastTarget) {}
+    explicit Graphic(bool raycastTarget = false) : Component(LayoutRole::Graphic), m_raycastTarget(raycastTarget) {}
 
 private:
     bool m_raycastTarget;

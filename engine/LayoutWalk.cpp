@@ -41,6 +41,9 @@ LayoutNode LayoutWalk::ChildPlace(const LayoutNode& parent, GameObject& child)
 LayoutNode LayoutWalk::ChildNode(const LayoutNode& parent, GameObject& child)
 {
     LayoutNode node = ChildPlace(parent, child);
+    if (!child.MayHave(LayoutRole::CanvasGroup) && !child.MayHave(LayoutRole::RectMask)) {
+        return node;
+    }
     child.ForEachComponent<CanvasGroup>([&node](const CanvasGroup& group) {
         if (group.IsEnabled()) {
             node.alpha *= group.GetAlpha();
@@ -70,7 +73,7 @@ LayoutNode LayoutWalk::NodeOf(GameObject& object)
 
 bool LayoutWalk::IsOverlay(const GameObject& root)
 {
-    return root.GetComponent<Overlay>() != nullptr;
+    return root.MayHave(LayoutRole::Overlay) && root.GetComponent<Overlay>() != nullptr;
 }
 
 void LayoutWalk::Walk(const SceneManager& scenes, const Rect& screen, LayoutVisitor& visitor)

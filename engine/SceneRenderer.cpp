@@ -23,6 +23,9 @@ public:
         if (node.clip && node.clip->IsEmpty()) {
             return false;
         }
+        if (!node.object->MayHave(LayoutRole::Graphic)) {
+            return true;
+        }
         bool clipChanged = node.clip.has_value() != m_clip.has_value() || (node.clip && !(*node.clip == *m_clip));
         DrawState state{node.transform, node.alpha};
         node.object->ForEachComponent<Graphic>([&](Graphic& graphic) {

@@ -10,6 +10,7 @@ namespace Oak {
 // the view brings a control into sight when it is selected.
 class RectMask : public Component {
 public:
+    RectMask() : Component(LayoutRole::RectMask) {}
     bool KeepsNavigation() const { return m_keepsNavigation; }
     void SetKeepsNavigation(bool keeps) { m_keepsNavigation = keeps; }
 
