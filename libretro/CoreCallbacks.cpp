@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <type_traits>
 
 namespace Libretro {
 
@@ -290,9 +291,9 @@ std::size_t Core::Core_AudioSampleBatch_Local(const std::int16_t* data, std::siz
     if (m_samples.size() != frames) {
         m_samples = std::vector<AudioSample>(frames);
     }
-    for (std::size_t i = 0; i < frames; ++i) {
-        m_samples[i] = AudioSample{data[2 * i], data[2 * i + 1]};
-    }
+    // The core's frames are left and right sample pairs, laid out as AudioSample is.
+    static_assert(sizeof(AudioSample) == 2 * sizeof(std::int16_t) && std::is_trivially_copyable_v<AudioSample>);
+    std::memcpy(static_cast<void*>(m_samples.data()), data, frames * sizeof(AudioSample));
     Audio(std::span<const AudioSample>(m_samples));
     return frames;
 }
