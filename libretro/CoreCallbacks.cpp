@@ -293,7 +293,9 @@ std::size_t Core::Core_AudioSampleBatch_Local(const std::int16_t* data, std::siz
     }
     // The core's frames are left and right sample pairs, laid out as AudioSample is.
     static_assert(sizeof(AudioSample) == 2 * sizeof(std::int16_t) && std::is_trivially_copyable_v<AudioSample>);
-    std::memcpy(static_cast<void*>(m_samples.data()), data, frames * sizeof(AudioSample));
+    if (frames > 0) {
+        std::memcpy(static_cast<void*>(m_samples.data()), data, frames * sizeof(AudioSample));
+    }
     Audio(std::span<const AudioSample>(m_samples));
     return frames;
 }
