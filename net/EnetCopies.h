@@ -24,6 +24,21 @@ public:
     static constexpr int COPY_SENDS = 5;
     static constexpr std::chrono::milliseconds COPY_SPACING{25};
     static constexpr enet_uint8 COPY_CHANNEL = 1;
+    // Slots made at once, each with room for a message of this size: more than a
+    // client's steady sending keeps busy, so that a moment's longer wait does not make
+    // a new one.
+    static constexpr std::size_t FIRST_SLOTS = 64;
+    static constexpr std::size_t SLOT_BYTES = 64;
+
+    EnetCopies()
+    {
+        m_copies.resize(FIRST_SLOTS);
+        m_free.reserve(FIRST_SLOTS);
+        for (std::size_t slot = FIRST_SLOTS; slot > 0; --slot) {
+            m_copies[slot - 1].bytes.reserve(SLOT_BYTES);
+            m_free.push_back(slot - 1);
+        }
+    }
 
     void Add(ENetPeer* peer, std::span<const std::uint8_t> message, Clock::time_point now)
     {
