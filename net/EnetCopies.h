@@ -32,19 +32,18 @@ public:
 
     EnetCopies()
     {
-        m_copies.resize(FIRST_SLOTS);
+        m_copies.reserve(FIRST_SLOTS);
         m_free.reserve(FIRST_SLOTS);
-        for (std::size_t slot = FIRST_SLOTS; slot > 0; --slot) {
-            m_copies[slot - 1].bytes.reserve(SLOT_BYTES);
-            m_free.push_back(slot - 1);
+        for (std::size_t slot = 0; slot < FIRST_SLOTS; ++slot) {
+            AddSlot();
         }
+        std::reverse(m_free.begin(), m_free.end());
     }
 
     void Add(ENetPeer* peer, std::span<const std::uint8_t> message, Clock::time_point now)
     {
         if (m_free.empty()) {
-            m_free.push_back(m_copies.size());
-            m_copies.emplace_back();
+            AddSlot();
         }
         Copy& copy = m_copies[m_free.back()];
         m_free.pop_back();
@@ -97,6 +96,14 @@ private:
         Clock::time_point due;
         int sendsLeft = 0;
     };
+
+    // A slot sized for the usual message, so that a short one does not leave it too
+    // small for the next.
+    void AddSlot()
+    {
+        m_free.push_back(m_copies.size());
+        m_copies.emplace_back().bytes.reserve(SLOT_BYTES);
+    }
 
     void Release(std::size_t slot)
     {

@@ -63,9 +63,15 @@ public:
         m_outgoing.push_back(std::move(message));
     }
 
+    // Sends that many confirmations of the client's identity at once, which the game
+    // passes over.
+    void Burst(int count) { m_burst = count; }
+
     std::atomic<bool> relaying{false};
     std::atomic<int> relayed{0};
     std::atomic<int> heartbeats{0};
+    // Reliable messages other than heartbeats and input.
+    std::atomic<int> others{0};
 
 private:
     void Handle(const ENetEvent& event)
@@ -105,6 +111,8 @@ private:
                 Reply(other);
                 ++relayed;
             }
+        } else if (message[0] != Kestrel::ID::InputSync) {
+            ++others;
         }
     }
 
@@ -130,6 +138,12 @@ private:
 
     void SendQueued()
     {
+        for (int burst = m_burst.exchange(0); burst > 0; --burst) {
+            Kestrel::ConfirmedConnection confirmed;
+            confirmed.clientID = CLIENT;
+            confirmed.key = 1;
+            Reply(confirmed);
+        }
         std::lock_guard lock(m_mutex);
         if (m_client && !m_outgoing.empty()) {
             for (const auto& message : m_outgoing) {
@@ -143,20 +157,24 @@ private:
     ENetPeer* m_client = nullptr;
     std::mutex m_mutex;
     std::vector<std::vector<std::uint8_t>> m_outgoing;
+    std::atomic<int> m_burst{0};
     // Last: its thread starts at once.
     KestrelTest::LoopbackEnetHost m_host{2, [this](const ENetEvent& event) { Handle(event); }, [this] { SendQueued(); }};
 };
 
-// Counts the other player's input as the game's handlers get it.
+// Counts the other player's input, and the confirmations, as the game's handlers get them.
 class InputCounter : public Oak::Component {
 public:
     void Received(std::uint8_t id, std::span<const std::uint8_t>)
     {
         if (id == Kestrel::ID::InputSync) {
             ++count;
+        } else if (id == Kestrel::ID::ConfirmedConnection) {
+            ++confirmations;
         }
     }
     int count = 0;
+    int confirmations = 0;
 };
 
 class ReceiveAllocation : public testing::Test, public KestrelTest::GameHarness {
@@ -244,6 +262,18 @@ TEST_F(ReceiveAllocation, WholeOnlineFramesOverARealConnectionWithInputArrivingA
     // Past the rollback ring's first lap, the queues' and pools' first growth, and a few
     // heartbeats.
     ASSERT_TRUE(FramesUntil([&] { return game.GetActualStep() > 400 && peer.heartbeats >= 3; }));
+    // A burst both ways, beyond what steady play keeps in flight, leaves ENet's pool and
+    // the transport's arrays holding more than a thread held up on a busy machine needs.
+    constexpr int BURST = 1000;
+    const std::array<std::uint8_t, 9> filler = {Kestrel::ID::SendSyncHash, 1, 2, 3, 4, 5, 6, 7, 8};
+    int confirmationsBefore = m_counter->confirmations;
+    for (int i = 0; i < BURST; ++i) {
+        m_manager->SendMessage(filler);
+        m_manager->SendCopy(filler);
+    }
+    peer.Burst(BURST);
+    ASSERT_TRUE(FramesUntil([&] { return peer.others >= BURST && m_counter->confirmations - confirmationsBefore >= BURST; }));
+    FramesUntil([] { return false; }, 60);
 
     std::int32_t before = game.GetActualStep();
     int arrivedBefore = m_counter->count;
