@@ -55,6 +55,9 @@ constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(50);
 // Rounds this far apart mean the listener itself was held up (an overloaded machine, a
 // stopped process): what its peers sent meanwhile may not have come in yet.
 constexpr enet_uint32 STALL_MS = 200;
+// ENet takes at most this many datagrams from its socket in a service round, and a new
+// connection comes in one datagram.
+constexpr std::size_t CONNECTIONS_PER_ROUND = 256;
 
 ConnectionId ConnectionOf(const ENetPeer& peer)
 {
@@ -124,6 +127,8 @@ EnetListener::EnetListener(const std::string& bindAddress, std::uint16_t port, L
     // included; one over the gate's share reaches the gate, which says no cleanly.
     m_host->duplicatePeers = m_gate.MaxPerAddress() + 1;
     m_peerStates.resize(m_host->peerCount);
+    m_peerSlots = m_host->peerCount;
+    FitPeerWalk();
     enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
     enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
     m_host->intercept = &EnetListener::Intercept;
@@ -136,6 +141,7 @@ EnetListener::~EnetListener()
 {
     Stop();
     if (m_host) {
+        m_host->peerCount = m_peerSlots;
         enet_host_destroy(m_host);
     }
     if (m_wakeFd >= 0) {
@@ -195,6 +201,8 @@ void EnetListener::Run()
         Wait();
     }
     SendOutgoing();
+    m_holding = false;
+    m_held.ReturnAll();
     SayGoodbye();
 }
 
@@ -210,7 +218,13 @@ void EnetListener::Wait()
     }
     pollfd fds[2] = {{m_host->socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     if (!delivered) {
-        ::poll(fds, 2, SERVICE_INTERVAL_MS);
+        // Held acknowledgements go back on time even when nothing else happens.
+        auto timeout = std::chrono::nanoseconds(std::chrono::milliseconds(SERVICE_INTERVAL_MS));
+        if (auto due = m_held.Due()) {
+            timeout = std::clamp<std::chrono::nanoseconds>(*due - std::chrono::steady_clock::now(), {}, timeout);
+        }
+        timespec wait{0, static_cast<long>(timeout.count())};
+        ::ppoll(fds, 2, &wait, nullptr);
     }
     m_sleeping = false;
     if (fds[1].revents) {
@@ -360,6 +374,9 @@ void EnetListener::ServiceHost()
     // One service round sends and receives for every peer; the events it gathered are
     // then taken one by one without another round each.
     ENetEvent event;
+    m_serviceStart = std::chrono::steady_clock::now();
+    m_held.Return(m_serviceStart);
+    m_datagramPeer = nullptr;
     int result = enet_host_service(m_host, &event, 0);
     m_roundTime = std::chrono::steady_clock::now();
     while (result > 0) {
@@ -380,9 +397,30 @@ void EnetListener::ServiceHost()
         result = enet_host_check_events(m_host, &event);
     }
     CutOffOversized();
+    FitPeerWalk();
     if (!m_gathered.empty()) {
         m_events.Push(std::exchange(m_gathered, {}));
     }
+}
+
+// ENet walks all of its host's peers up to peerCount several times a round, in use or
+// not, and takes a new connection's slot from the same range: the range is kept at the
+// slots in use and room for every connection one round can bring.
+void EnetListener::FitPeerWalk()
+{
+    if (!m_fitPeerWalk) {
+        return;
+    }
+    // A new connection takes the lowest free slot, so the slots in use grow from the top
+    // of those in use by one for each new connection, and shrink from it.
+    auto inUse = [this](std::size_t slot) { return m_host->peers[slot].state != ENET_PEER_STATE_DISCONNECTED; };
+    while (m_slotsInUse < m_peerSlots && inUse(m_slotsInUse)) {
+        ++m_slotsInUse;
+    }
+    while (m_slotsInUse > 0 && !inUse(m_slotsInUse - 1)) {
+        --m_slotsInUse;
+    }
+    m_host->peerCount = std::min(m_peerSlots, m_slotsInUse + CONNECTIONS_PER_ROUND);
 }
 
 void EnetListener::Opened(ENetPeer& peer, enet_uint32 connectData)
@@ -485,6 +523,9 @@ void EnetListener::Closed(ENetPeer& peer)
 
 void EnetListener::SayGoodbye()
 {
+    // Several service rounds from here on, each of which may bring new connections.
+    m_fitPeerWalk = false;
+    m_host->peerCount = m_peerSlots;
     for (const auto& [connection, peer] : m_peers) {
         // A peer the lobby closed already goes once its last messages are through.
         if (peer->state != ENET_PEER_STATE_DISCONNECT_LATER) {
@@ -510,21 +551,44 @@ void EnetListener::SayGoodbye()
 
 int ENET_CALLBACK EnetListener::Intercept(ENetHost* host, ENetEvent*)
 {
-    return s_servicing && (s_servicing->AnswerProbe(*host) || s_servicing->RefuseOversized(*host)) ? 1 : 0;
+    EnetListener* self = s_servicing;
+    if (!self) {
+        return 0;
+    }
+    self->HoldAcknowledgements();
+    if (self->AnswerProbe(*host)) {
+        return 1;
+    }
+    auto datagram = EnetDatagram::Read({host->receivedData, host->receivedDataLength});
+    if (!datagram || datagram->peerId >= host->peerCount) {
+        return 0;
+    }
+    if (self->RefuseOversized(*host, *datagram)) {
+        return 1;
+    }
+    self->m_datagramPeer = &host->peers[datagram->peerId];
+    return 0;
 }
 
-bool EnetListener::RefuseOversized(ENetHost& host)
+// A datagram's acknowledgements leave in ENet's next send, which in a round of many
+// datagrams comes before the lobby has relayed anything: without this, every relayed
+// message would cost a datagram for its relay and another for its acknowledgement.
+void EnetListener::HoldAcknowledgements()
 {
-    auto datagram = EnetDatagram::Read({host.receivedData, host.receivedDataLength});
-    if (!datagram || datagram->peerId >= host.peerCount) {
-        return false;
+    if (m_holding && m_datagramPeer) {
+        m_held.Take(*m_datagramPeer, m_serviceStart);
     }
+    m_datagramPeer = nullptr;
+}
+
+bool EnetListener::RefuseOversized(ENetHost& host, const EnetDatagram& datagram)
+{
     // Only a datagram that ENet would take as the peer's own.
-    ENetPeer& peer = host.peers[datagram->peerId];
+    ENetPeer& peer = host.peers[datagram.peerId];
     bool fromPeer = peer.address.host == host.receivedAddress.host && peer.address.port == host.receivedAddress.port
-        && (peer.outgoingPeerID >= ENET_PROTOCOL_MAXIMUM_PEER_ID || datagram->sessionId == peer.incomingSessionID);
-    std::size_t limit = m_peerStates[datagram->peerId].incomingLimit;
-    if (!peer.data || !fromPeer || datagram->largestPacket <= limit || FreshPacketsFit(host, peer, limit)) {
+        && (peer.outgoingPeerID >= ENET_PROTOCOL_MAXIMUM_PEER_ID || datagram.sessionId == peer.incomingSessionID);
+    std::size_t limit = m_peerStates[datagram.peerId].incomingLimit;
+    if (!peer.data || !fromPeer || datagram.largestPacket <= limit || FreshPacketsFit(host, peer, limit)) {
         return false;
     }
     if (std::find(m_oversized.begin(), m_oversized.end(), &peer) == m_oversized.end()) {

@@ -2,6 +2,8 @@
 
 #include "net/EnetCopies.h"
 #include "server/ConnectionGate.h"
+#include "server/EnetDatagram.h"
+#include "server/HeldAcknowledgements.h"
 #include "server/NetEvent.h"
 #include "server/ProbeResponder.h"
 #include "server/Transport.h"
@@ -75,6 +77,7 @@ private:
     void AddCopies(const std::vector<Outgoing>& outgoing);
     void SendCopies();
     void ServiceHost();
+    void FitPeerWalk();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
     void Received(ENetPeer& peer, ENetPacket& packet);
     void Closed(ENetPeer& peer);
@@ -99,7 +102,10 @@ private:
     // ENet, and keeps from it the fragments of a packet larger than its peer may send.
     static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
     bool AnswerProbe(ENetHost& host);
-    bool RefuseOversized(ENetHost& host);
+    bool RefuseOversized(ENetHost& host, const EnetDatagram& datagram);
+    // Takes the acknowledgements ENet queued for the datagram before this one, to send
+    // with what the lobby sends their peer next.
+    void HoldAcknowledgements();
     // Whether the datagram's packets that ENet would still take in fit in `limit`.
     static bool FreshPacketsFit(const ENetHost& host, const ENetPeer& peer, std::size_t limit);
     // ENet's hook for a packet it is done with: what waits for its peer is less.
@@ -141,7 +147,18 @@ private:
     std::optional<enet_uint32> m_lowestRoundTrip;
     // When the present round took its datagrams from the socket.
     std::chrono::steady_clock::time_point m_roundTime;
+    // When the present round began, before it took anything from the socket.
+    std::chrono::steady_clock::time_point m_serviceStart;
     ProbeResponder m_probes;
+    // Off with an ENet of another release, and while saying goodbye.
+    bool m_holding = HeldAcknowledgements::Supported();
+    HeldAcknowledgements m_held;
+    // The host's peers, of which ENet is shown the slots in use and a round's connections.
+    std::size_t m_peerSlots = 0;
+    std::size_t m_slotsInUse = 0;
+    bool m_fitPeerWalk = HeldAcknowledgements::Supported();
+    // The peer of the datagram ENet is handling in the present round.
+    ENetPeer* m_datagramPeer = nullptr;
     std::thread m_thread;
 
     // The listener whose host is being serviced on this thread, for the intercept hook.

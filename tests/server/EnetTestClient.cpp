@@ -88,6 +88,7 @@ void EnetTestClient::Run()
         if (enet_host_service(m_host, &event, SERVICE_MS) > 0) {
             Handle(event);
         }
+        NoteProgress();
     }
     SayGoodbye();
 }
@@ -115,8 +116,19 @@ void EnetTestClient::SayGoodbye()
     enet_peer_reset(m_peer);
 }
 
+void EnetTestClient::NoteProgress()
+{
+    m_datagramsReceived = m_host->totalReceivedPackets;
+    m_unacknowledged = enet_list_size(&m_peer->sentReliableCommands) + enet_list_size(&m_peer->outgoingCommands);
+}
+
 void EnetTestClient::SendQueued()
 {
+    // ENet times a packet's resend by the round trip it knows when the packet leaves.
+    if (enet_uint32 resendAfter = m_resendAfterMs) {
+        m_peer->roundTripTime = resendAfter;
+        m_peer->roundTripTimeVariance = 0;
+    }
     std::vector<std::vector<std::uint8_t>> outgoing;
     {
         std::lock_guard lock(m_mutex);

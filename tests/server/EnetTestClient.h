@@ -33,12 +33,20 @@ public:
     // Stops servicing the host, as a client that stopped or died would: from now on
     // nothing leaves, not even ENet's acknowledgements and pings.
     void Freeze() { m_frozen = true; }
+    // The datagrams its host has taken in since it was made.
+    std::uint32_t DatagramsReceived() const { return m_datagramsReceived; }
+    // Reliable packets sent or waiting to be sent that the server has not acknowledged.
+    std::size_t Unacknowledged() const { return m_unacknowledged; }
+    // From now on a reliable packet is sent again only after this long without its
+    // acknowledgement, as over a slow link, whatever round trip ENet has measured.
+    void ResendAfter(std::chrono::milliseconds time) { m_resendAfterMs = enet_uint32(time.count()); }
 
 private:
     enum class State { Connecting, Connected, Closed };
 
     void Run();
     void SendQueued();
+    void NoteProgress();
     void Handle(const ENetEvent& event);
     void SetState(State state);
     void SayGoodbye();
@@ -54,6 +62,9 @@ private:
     bool m_closeRequested = false;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_frozen{false};
+    std::atomic<std::uint32_t> m_datagramsReceived{0};
+    std::atomic<std::size_t> m_unacknowledged{0};
+    std::atomic<enet_uint32> m_resendAfterMs{0};
     Oak::ThreadSafeQueue<std::vector<std::uint8_t>> m_received;
     std::thread m_thread;
 };

@@ -2,8 +2,10 @@
 // connections, of its memory and of what it will keep waiting for them.
 #include "tests/server/RawPeers.h"
 #include "tests/server/ServerFixture.h"
+#include "net/EnetMemory.h"
 #include "tests/support/ChildProcess.h"
 
+#include <csignal>
 #include <thread>
 
 using namespace Kestrel;
@@ -137,4 +139,52 @@ TEST(ServerConnectionLimits, WhenFileDescriptorsRunOutTheServerWaitsAndThenAccep
     auto output = server.Output();
     auto first = output.find("cannot accept ws connections");
     EXPECT_EQ(output.find("cannot accept ws connections", first + 1), std::string::npos) << "said once";
+}
+
+// More clients at once than one round of the server takes in, twice over: every one of
+// them gets a place, also after the first crowd has gone and left the places free.
+TEST(ServerConnectionLimits, ACrowdConnectingAtOnceIsAdmittedWhole)
+{
+    constexpr std::size_t CROWD = 600;
+    ServerProcess server({{"--udp-threads", "1", "--max-clients", "700", "--max-connections-per-address", "700"}});
+    Kestrel::EnetMemory::Initialize();
+    ENetHost* host = enet_host_create(nullptr, CROWD, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    std::shared_ptr<ENetHost> destroy(host, enet_host_destroy);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = server.UdpPort();
+    for (int crowd = 0; crowd < 2; ++crowd) {
+        std::size_t connected = 0;
+        {
+            ASSERT_EQ(::kill(server.Pid(), SIGSTOP), 0);
+            std::shared_ptr<void> resume(nullptr, [&](void*) { ::kill(server.Pid(), SIGCONT); });
+            for (std::size_t i = 0; i < CROWD; ++i) {
+                ASSERT_NE(enet_host_connect(host, &address, 2, enet_uint32(ID::APIKey)), nullptr);
+            }
+            enet_host_flush(host);
+        }
+        ENetEvent event;
+        for (auto deadline = std::chrono::steady_clock::now() + TestClient::WAIT;
+             connected < CROWD && std::chrono::steady_clock::now() < deadline;) {
+            if (enet_host_service(host, &event, 10) > 0) {
+                ASSERT_EQ(event.type, ENET_EVENT_TYPE_CONNECT);
+                ++connected;
+            }
+        }
+        EXPECT_EQ(connected, CROWD) << "crowd " << crowd;
+        // The last acknowledgements of the handshakes, which a disconnect would drop.
+        enet_host_flush(host);
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            enet_peer_disconnect(&host->peers[i], 0);
+        }
+        for (auto deadline = std::chrono::steady_clock::now() + TestClient::WAIT;
+             connected > 0 && std::chrono::steady_clock::now() < deadline;) {
+            if (enet_host_service(host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                --connected;
+            }
+        }
+        ASSERT_EQ(connected, 0u);
+    }
 }
