@@ -11,7 +11,8 @@ namespace Kestrel {
 
 // A connection to one server that carries whole protocol messages and reports what
 // happens to it. It neither encodes, queues nor retries: a message handed to a send goes
-// out as one unit or is dropped, and each received unit is handed up as one new array.
+// out as one unit or is dropped, and each received unit is handed up as one array of its
+// own, which the receiver may hand back through Recycle once it is done with it.
 // The notifications arrive on the transport's own thread. Connect, Close and Poll are for
 // the main thread; the sends accept calls from any thread.
 class CommsBase {
@@ -41,6 +42,9 @@ public:
     // lost message before it. Its own datagram, in any order; a transport that cannot
     // lose anything drops it.
     virtual void SendCopy(std::span<const std::uint8_t>) {}
+    // The receiver hands back the array of a message it has dealt with, from any thread,
+    // so that a later message can reuse its storage; a transport that keeps none lets it go.
+    virtual void Recycle(std::vector<std::uint8_t>) {}
 
 protected:
     CommsBase() = default;

@@ -163,8 +163,7 @@ void CommsReliableUdp::ServiceHost()
         case ENET_EVENT_TYPE_RECEIVE:
             m_refusedSince.reset();
             if (event.packet->dataLength > 0) {
-                const std::uint8_t* data = event.packet->data;
-                m_pending.push_back({Event::Kind::Message, std::vector<std::uint8_t>(data, data + event.packet->dataLength)});
+                m_pending.push_back({Event::Kind::Message, m_receiveBuffers.Take({event.packet->data, event.packet->dataLength})});
             }
             enet_packet_destroy(event.packet);
             break;
@@ -247,8 +246,8 @@ void CommsReliableUdp::ReportClose()
 
 void CommsReliableUdp::RaisePending()
 {
-    std::vector<Event> events = std::exchange(m_pending, {});
-    for (Event& event : events) {
+    m_raising.swap(m_pending);
+    for (Event& event : m_raising) {
         switch (event.kind) {
         case Event::Kind::Open:
             OnOpen.Invoke();
@@ -261,6 +260,7 @@ void CommsReliableUdp::RaisePending()
             break;
         }
     }
+    m_raising.clear();
 }
 
 void CommsReliableUdp::Wake() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/ByteBufferPool.h"
 #include "net/CommsBase.h"
 #include "net/EnetCopies.h"
 
@@ -46,6 +47,7 @@ public:
     void SendCopy(std::span<const std::uint8_t> message) override;
     // Nothing waits for it: events are raised on the network thread as they happen.
     void Poll() override {}
+    void Recycle(std::vector<std::uint8_t> message) override { m_receiveBuffers.GiveBack(std::move(message)); }
 
 private:
     struct Event {
@@ -84,6 +86,10 @@ private:
     bool m_closeReported = false;
     std::optional<std::chrono::steady_clock::time_point> m_refusedSince;
     std::vector<Event> m_pending;
+    // The events being raised; kept, like m_pending, so that neither grows anew each turn.
+    std::vector<Event> m_raising;
+    // Received messages are copied into these, and come back once the receiver is done.
+    ByteBufferPool m_receiveBuffers;
     int m_wakeEvent = -1;
     std::thread m_networkThread;
 };

@@ -5,7 +5,7 @@ namespace Kestrel {
 CommsWebsocket::CommsWebsocket(const std::string& url)
     : m_websocket(std::make_unique<WebsocketClient>(
           url, WebsocketEvents{[this] { Opened(); }, [this] { Closed(); }, [this](const std::string& message) { Errored(message); },
-                               [this](std::vector<std::uint8_t> payload, bool binary) { Received(std::move(payload), binary); }}))
+                               [this](std::span<const std::uint8_t> payload, bool binary) { Received(payload, binary); }}))
 {
 }
 
@@ -48,10 +48,10 @@ void CommsWebsocket::Errored(const std::string& message)
     OnError.Invoke(message);
 }
 
-void CommsWebsocket::Received(std::vector<std::uint8_t> payload, bool binary)
+void CommsWebsocket::Received(std::span<const std::uint8_t> payload, bool binary)
 {
     if (binary && !payload.empty()) {
-        OnMessage.Invoke(std::move(payload));
+        OnMessage.Invoke(m_receiveBuffers.Take(payload));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/ByteBufferPool.h"
 #include "net/CommsBase.h"
 #include "net/WebsocketClient.h"
 
@@ -22,15 +23,18 @@ public:
     void SendMessage(std::span<const std::uint8_t> message) override;
     void SendUnreliable(std::span<const std::uint8_t> message) override;
     void Poll() override {}
+    void Recycle(std::vector<std::uint8_t> message) override { m_receiveBuffers.GiveBack(std::move(message)); }
 
 private:
     void Opened();
     void Closed();
     void Errored(const std::string& message);
-    void Received(std::vector<std::uint8_t> payload, bool binary);
+    void Received(std::span<const std::uint8_t> payload, bool binary);
 
     // Between the client's open and close.
     std::atomic<bool> m_connected{false};
+    // Before the client, which copies into it until it is gone.
+    ByteBufferPool m_receiveBuffers;
     std::unique_ptr<WebsocketClient> m_websocket;
     // The outcome of a send is not acted on.
     std::function<void(bool)> m_asyncMsgSuccess = [](bool) {};

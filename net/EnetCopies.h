@@ -24,12 +24,26 @@ public:
     static constexpr int COPY_SENDS = 5;
     static constexpr std::chrono::milliseconds COPY_SPACING{25};
     static constexpr enet_uint8 COPY_CHANNEL = 1;
+    // Slots made at once, each with room for a message of this size: more than a
+    // client's steady sending keeps busy, so that a moment's longer wait does not make
+    // a new one.
+    static constexpr std::size_t FIRST_SLOTS = 64;
+    static constexpr std::size_t SLOT_BYTES = 64;
+
+    EnetCopies()
+    {
+        m_copies.reserve(FIRST_SLOTS);
+        m_free.reserve(FIRST_SLOTS);
+        for (std::size_t slot = 0; slot < FIRST_SLOTS; ++slot) {
+            AddSlot();
+        }
+        std::reverse(m_free.begin(), m_free.end());
+    }
 
     void Add(ENetPeer* peer, std::span<const std::uint8_t> message, Clock::time_point now)
     {
         if (m_free.empty()) {
-            m_free.push_back(m_copies.size());
-            m_copies.emplace_back();
+            AddSlot();
         }
         Copy& copy = m_copies[m_free.back()];
         m_free.pop_back();
@@ -82,6 +96,14 @@ private:
         Clock::time_point due;
         int sendsLeft = 0;
     };
+
+    // A slot sized for the usual message, so that a short one does not leave it too
+    // small for the next.
+    void AddSlot()
+    {
+        m_free.push_back(m_copies.size());
+        m_copies.emplace_back().bytes.reserve(SLOT_BYTES);
+    }
 
     void Release(std::size_t slot)
     {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace Kestrel {
@@ -13,7 +15,8 @@ namespace Kestrel {
 // methods equals any other built from the same two, so an owner detaches with a handler
 // built afresh; detaching removes the most recent equal one. Any thread may attach, detach
 // or call; a call runs over the list as it was when the call began (attaching and
-// detaching make a new list), so a handler may detach itself and a call allocates nothing.
+// detaching make a new list), so a handler may detach itself and a call allocates nothing
+// beyond the copies of its arguments for all handlers but the last.
 template <class... Args>
 class HandlerList {
 public:
@@ -48,8 +51,14 @@ public:
             std::lock_guard lock(m_mutex);
             entries = m_entries;
         }
-        for (const Entry& entry : *entries) {
-            entry.call(args...);
+        // The last handler is handed the arguments themselves, so that a lone handler of
+        // an array taken by value gets it without a copy; the others get copies.
+        for (std::size_t i = 0; i < entries->size(); ++i) {
+            if (i + 1 < entries->size()) {
+                (*entries)[i].call(args...);
+            } else {
+                (*entries)[i].call(std::forward<Args>(args)...);
+            }
         }
     }
 

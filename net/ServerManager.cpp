@@ -13,6 +13,7 @@
 #include "shell/EventManager.h"
 #include "shell/LocalSettings.h"
 
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -165,8 +166,10 @@ void ServerManager::Attach(Kestrel::CommsBase& comm, std::uint64_t generation)
     comm.OnOpen.Attach([this, generation] { m_transportEvents.Push({Kind::Open, generation, {}}); });
     comm.OnClose.Attach([this, generation] { m_transportEvents.Push({Kind::Close, generation, {}}); });
     comm.OnError.Attach([this, generation](const std::string& text) { m_transportEvents.Push({Kind::Error, generation, text}); });
-    comm.OnMessage.Attach(
-        [this, generation](std::vector<std::uint8_t> message) { ReceiveMessage(generation, std::move(message)); });
+    // The transport outlives its own notifications.
+    comm.OnMessage.Attach([this, generation, &comm](std::vector<std::uint8_t> message) {
+        ReceiveMessage(comm, generation, std::move(message));
+    });
 }
 
 void ServerManager::CloseTransport()
@@ -283,7 +286,9 @@ void ServerManager::UpdateHeartbeats()
     heartbeat.clientLatency = AveragePing();
     // The copy times the round trip of the network, not of the reliable stream, which
     // waits behind every message lost before it.
-    std::vector<std::uint8_t> encoded = heartbeat.Encode();
+    // Encoded in place: a heartbeat allocates nothing.
+    std::array<std::uint8_t, 32> bytes{};
+    std::span<const std::uint8_t> encoded(bytes.data(), static_cast<std::size_t>(heartbeat.EncodeInto(bytes, 0)));
     SendCopy(encoded);
     SendMessage(encoded);
     m_heartbeatCountdown = HEARTBEAT_SECONDS;
@@ -298,8 +303,15 @@ void ServerManager::DeliverMessages()
             break;
         }
         m_queuedBytes -= message->bytes.size();
-        if (message->generation == m_transportGeneration && !message->bytes.empty()) {
+        if (message->generation != m_transportGeneration) {
+            continue;
+        }
+        if (!message->bytes.empty()) {
             Deliver(message->bytes);
+        }
+        // A handler may have connected anew, replacing the transport the array came from.
+        if (m_comm && message->generation == m_transportGeneration) {
+            m_comm->Recycle(std::move(message->bytes));
         }
     }
 }
@@ -322,29 +334,38 @@ void ServerManager::Deliver(const std::vector<std::uint8_t>& message)
     }
 }
 
-void ServerManager::ReceiveMessage(std::uint64_t generation, std::vector<std::uint8_t> message)
+void ServerManager::ReceiveMessage(Kestrel::CommsBase& comm, std::uint64_t generation, std::vector<std::uint8_t> message)
+{
+    if (!Takes(generation, message)) {
+        comm.Recycle(std::move(message));
+        return;
+    }
+    m_queuedBytes += message.size();
+    m_clientMessageQueue.Push({generation, std::move(message)});
+}
+
+bool ServerManager::Takes(std::uint64_t generation, const std::vector<std::uint8_t>& message)
 {
     if (message.empty() || generation != m_transportGeneration) {
-        return;
+        return false;
     }
     if (!HasRoomFor(message)) {
         if (!m_queueOverflowed.exchange(true)) {
             m_transportEvents.Push({TransportEvent::Kind::Overflow, generation, "Too many messages from the server"});
         }
-        return;
+        return false;
     }
     if (message[0] == ID::HeartBeatReply) {
         // Timed here, before the queue's delay can enter the round trip.
         std::optional<Kestrel::HeartBeatReply> reply = Kestrel::HeartBeatReply::FromBytes(message);
         if (reply && IsCopyOfTimedReply(*reply)) {
-            return;
+            return false;
         }
         if (reply && reply->clientTimestamp >= m_untimedBefore) {
             TimeHeartbeatReply(*reply);
         }
     }
-    m_queuedBytes += message.size();
-    m_clientMessageQueue.Push({generation, std::move(message)});
+    return true;
 }
 
 bool ServerManager::HasRoomFor(const std::vector<std::uint8_t>& message) const

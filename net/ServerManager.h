@@ -140,8 +140,11 @@ private:
     void DeliverMessages();
     void Deliver(const std::vector<std::uint8_t>& message);
 
-    // On the transport's thread.
-    void ReceiveMessage(std::uint64_t generation, std::vector<std::uint8_t> message);
+    // On the transport's thread; what is not queued goes back to `comm`.
+    void ReceiveMessage(Kestrel::CommsBase& comm, std::uint64_t generation, std::vector<std::uint8_t> message);
+    // Whether a received message is queued: not when it is of an earlier transport, over
+    // the queue's limits, or the second copy of a heartbeat reply (the first is timed here).
+    bool Takes(std::uint64_t generation, const std::vector<std::uint8_t>& message);
     bool HasRoomFor(const std::vector<std::uint8_t>& message) const;
     void TimeHeartbeatReply(const Kestrel::HeartBeatReply& reply);
     bool IsCopyOfTimedReply(const Kestrel::HeartBeatReply& reply) const;

@@ -173,7 +173,7 @@ private:
             return Fail("read", error);
         }
         const auto* data = static_cast<const std::uint8_t*>(m_buffer.data().data());
-        m_events.message(std::vector<std::uint8_t>(data, data + m_buffer.size()), m_websocket.got_binary());
+        m_events.message(std::span<const std::uint8_t>(data, m_buffer.size()), m_websocket.got_binary());
         m_buffer.consume(m_buffer.size());
         ReadNext();
     }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace Kestrel {
 
@@ -13,7 +13,8 @@ struct WebsocketEvents {
     // Once per connection attempt, whether it opened or not.
     std::function<void()> close;
     std::function<void(const std::string& message)> error;
-    std::function<void(std::vector<std::uint8_t> payload, bool binary)> message;
+    // The payload is the client's until the call returns.
+    std::function<void(std::span<const std::uint8_t> payload, bool binary)> message;
 };
 
 } // namespace Kestrel

@@ -58,3 +58,23 @@ TEST(HandlerList, AHandlerMayDetachItselfWhileTheListRuns)
     list.Invoke(2);
     EXPECT_EQ(log, (std::vector<std::string>{"a.DetachItself 1", "b.First 1", "b.First 2"}));
 }
+
+TEST(HandlerList, EveryHandlerOfAnArrayGetsItWholeAndTheLastOneGetsTheCallersOwn)
+{
+    Kestrel::HandlerList<std::vector<int>> list;
+    std::vector<std::vector<int>> got;
+    std::vector<const int*> storage;
+    for (int handler = 0; handler < 2; ++handler) {
+        list.Attach([&](std::vector<int> values) {
+            storage.push_back(values.data());
+            got.push_back(std::move(values));
+        });
+    }
+    std::vector<int> sent = {1, 2, 3};
+    const int* own = sent.data();
+    list.Invoke(std::move(sent));
+    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 2, 3}, {1, 2, 3}}));
+    ASSERT_EQ(storage.size(), 2u);
+    EXPECT_NE(storage[0], own) << "the first handler got a copy";
+    EXPECT_EQ(storage[1], own) << "the last handler got the array itself, not a copy";
+}

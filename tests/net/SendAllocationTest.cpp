@@ -3,9 +3,9 @@
 // with the transport's network thread servicing the host meanwhile. Every allocation of
 // the process counts, the peer's and the network thread's included.
 #include "net/CommsReliableUdp.h"
-#include "net/EnetMemory.h"
 #include "tests/net/Await.h"
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/LoopbackEnetHost.h"
 
 #include <gtest/gtest.h>
 
@@ -23,60 +23,23 @@ namespace {
 // ENet's pool holds what it needs.
 class SinkPeer {
 public:
-    SinkPeer()
-    {
-        Kestrel::EnetMemory::Initialize();
-        ENetAddress address{};
-        enet_address_set_host_ip(&address, "127.0.0.1");
-        m_host = enet_host_create(&address, 1, Kestrel::CommsReliableUdp::CHANNEL_COUNT, 0, 0);
-        ENetAddress bound{};
-        if (m_host && enet_socket_get_address(m_host->socket, &bound) == 0) {
-            m_port = bound.port;
-            m_thread = std::thread([this] { Serve(); });
-        }
-    }
-
-    SinkPeer(const SinkPeer&) = delete;
-    SinkPeer& operator=(const SinkPeer&) = delete;
-
-    ~SinkPeer()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-        if (m_host) {
-            enet_host_destroy(m_host);
-        }
-    }
-
-    std::uint16_t Port() const { return m_port; }
+    std::uint16_t Port() const { return m_host.Port(); }
 
     std::array<std::atomic<int>, Kestrel::CommsReliableUdp::CHANNEL_COUNT> received{};
     std::atomic<bool> connected{false};
 
 private:
-    void Serve()
+    void Handle(const ENetEvent& event)
     {
-        while (!m_stop) {
-            ENetEvent event;
-            int result = enet_host_service(m_host, &event, 2);
-            while (result > 0) {
-                if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                    connected = true;
-                } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                    ++received[event.channelID % received.size()];
-                    enet_packet_destroy(event.packet);
-                }
-                result = enet_host_check_events(m_host, &event);
-            }
+        if (event.type == ENET_EVENT_TYPE_CONNECT) {
+            connected = true;
+        } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+            ++received[event.channelID % received.size()];
         }
     }
 
-    ENetHost* m_host = nullptr;
-    std::uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    // Last: its thread starts at once.
+    KestrelTest::LoopbackEnetHost m_host{Kestrel::CommsReliableUdp::CHANNEL_COUNT, [this](const ENetEvent& event) { Handle(event); }};
 };
 
 constexpr std::array<std::uint8_t, 8> INPUT = {0x2a, 0, 0, 0x01, 0x10, 0, 0x07, 0};
