@@ -35,9 +35,8 @@ public:
     const RollbackFrameData* OldestState() const;
 
     // An entry to save the next state into; it still holds its old step and bytes, not
-    // their hash. It
-    // stays the buffer's, lent to the caller until PushFrame gives it back. Throws
-    // std::logic_error when the whole ring is lent out.
+    // their hash. It stays the buffer's, lent to the caller until PushFrame gives it
+    // back. Throws std::logic_error when the whole ring is lent out.
     RollbackFrameData& GetFrame();
     // Gives a filled entry back as the newest; saved states of the same or later steps,
     // no longer valid, are dropped first. Throws std::logic_error for an entry that was

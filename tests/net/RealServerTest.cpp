@@ -23,6 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -164,9 +169,40 @@ TEST_P(RealServer, AServerThatGoesAwayClosesTheConnection)
     EXPECT_EQ(Manager().GetServerState(), Kestrel::ServerState::Disconnected);
 }
 
+namespace {
+
+// Holds a loopback port without listening on it, so that no server started by a test
+// running beside this one can take it up while an attempt is made on it.
+class HeldPort {
+public:
+    HeldPort(int type, std::uint16_t port) : m_socket(::socket(AF_INET, type, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int yes = 1;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_held = ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    ~HeldPort() { ::close(m_socket); }
+    bool IsHeld() const { return m_held; }
+
+private:
+    int m_socket;
+    bool m_held = false;
+};
+
+} // namespace
+
 TEST_P(RealServer, AnAttemptWhereNothingListensEndsInOnCloseOverUdpAndInAnErrorThenTheCloseOverWebsocket)
 {
     server.Stop();
+    HeldPort udp(SOCK_DGRAM, server.UdpPort());
+    HeldPort tcp(SOCK_STREAM, server.WebSocketPort());
+    ASSERT_TRUE(udp.IsHeld() && tcp.IsHeld());
     CommsRecorder recorder;
     auto transport = TransportTo(server, GetParam());
     recorder.Listen(*transport);

@@ -31,12 +31,7 @@ std::vector<Seat> SeatedRooms(const ServerProcess& server, int rooms)
             seat->client = std::make_unique<EnetTestClient>(server.UdpPort());
             seat->client->Introduce("Player" + std::to_string(seat - seats.data()));
         }
-        JoinRoomSuccess room = host.client->CreateRoom();
-        guest.client->JoinRoom(room.roomID);
-        host.client->TakeSlot(0);
-        guest.client->SkipTo<SpectatorToPlayer>();
-        guest.client->TakeSlot(1);
-        host.client->SkipTo<SpectatorToPlayer>();
+        JoinRoomSuccess room = SeatPair(*host.client, *guest.client);
         guest.slot = 1;
         for (Seat* seat : {&host, &guest}) {
             seat->client->ExpectNothingPending();

@@ -39,6 +39,19 @@ inline std::int32_t RoomStep(const Kestrel::JoinRoomSuccess& room)
     return std::int32_t((UtcTicks() - room.roomStartTime) * 60 / 10'000'000);
 }
 
+// A room that `host` creates and `guest` joins, with the host in slot 0 and the guest in
+// slot 1, each told of the other taking a slot.
+inline Kestrel::JoinRoomSuccess SeatPair(TestClient& host, TestClient& guest)
+{
+    Kestrel::JoinRoomSuccess room = host.CreateRoom();
+    guest.JoinRoom(room.roomID);
+    host.TakeSlot(0);
+    guest.SkipTo<Kestrel::SpectatorToPlayer>();
+    guest.TakeSlot(1);
+    host.SkipTo<Kestrel::SpectatorToPlayer>();
+    return room;
+}
+
 // Waits until the server has printed `text`: its output reaches the test on a thread of
 // its own, a moment after the server wrote it.
 inline bool OutputShows(const ServerProcess& server, const std::string& text)

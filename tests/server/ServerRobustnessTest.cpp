@@ -321,12 +321,7 @@ TEST(ServerUnderLoad, AServerHeldToOneCoreThatFallsBehindDisconnectsNoHonestClie
             player->client = std::make_unique<EnetTestClient>(server.UdpPort());
             player->client->Introduce(std::string("Player") + char('A' + (player - players.data())));
         }
-        JoinRoomSuccess joined = first.client->CreateRoom();
-        second.client->JoinRoom(joined.roomID);
-        first.client->TakeSlot(0);
-        second.client->SkipTo<SpectatorToPlayer>();
-        second.client->TakeSlot(1);
-        first.client->SkipTo<SpectatorToPlayer>();
+        JoinRoomSuccess joined = SeatPair(*first.client, *second.client);
         second.slot = 1;
         for (HonestPlayer* player : {&first, &second}) {
             player->client->ExpectNothingPending();
