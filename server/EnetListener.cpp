@@ -57,7 +57,13 @@ constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(50);
 constexpr enet_uint32 STALL_MS = 200;
 // ENet takes at most this many datagrams from its socket in a service round, and a new
 // connection comes in one datagram.
-constexpr std::size_t CONNECTIONS_PER_ROUND = 256;
+constexpr enet_uint32 DATAGRAMS_PER_ROUND = 256;
+constexpr std::size_t CONNECTIONS_PER_ROUND = DATAGRAMS_PER_ROUND;
+// Rounds in a row while each takes all that ENet takes in one. A round also sends to
+// every peer with something queued, which for a listener that fell behind is all of
+// them: one round for each 256 datagrams would then read more slowly than they come, and
+// the listener would never catch up.
+constexpr int ROUNDS_WHILE_FULL = 4;
 
 ConnectionId ConnectionOf(const ENetPeer& peer)
 {
@@ -371,14 +377,25 @@ void EnetListener::SendCopies()
 
 void EnetListener::ServiceHost()
 {
+    for (int round = 0; round < ROUNDS_WHILE_FULL && ServiceRound(); ++round) {
+    }
+    if (!m_gathered.empty()) {
+        m_events.Push(std::exchange(m_gathered, {}));
+    }
+}
+
+bool EnetListener::ServiceRound()
+{
     // One service round sends and receives for every peer; the events it gathered are
     // then taken one by one without another round each.
     ENetEvent event;
     m_serviceStart = std::chrono::steady_clock::now();
     m_held.Return(m_serviceStart);
     m_datagramPeer = nullptr;
+    enet_uint32 received = m_host->totalReceivedPackets;
     int result = enet_host_service(m_host, &event, 0);
     m_roundTime = std::chrono::steady_clock::now();
+    bool full = m_host->totalReceivedPackets - received >= DATAGRAMS_PER_ROUND;
     while (result > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
@@ -398,9 +415,7 @@ void EnetListener::ServiceHost()
     }
     CutOffOversized();
     FitPeerWalk();
-    if (!m_gathered.empty()) {
-        m_events.Push(std::exchange(m_gathered, {}));
-    }
+    return full;
 }
 
 // ENet walks all of its host's peers up to peerCount several times a round, in use or

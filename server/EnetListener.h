@@ -76,7 +76,10 @@ private:
     void SendOutgoing();
     void AddCopies(const std::vector<Outgoing>& outgoing);
     void SendCopies();
+    // Service rounds until one takes fewer datagrams than ENet takes at most, up to a few.
     void ServiceHost();
+    // One round; true when it took as many datagrams as ENet takes in one.
+    bool ServiceRound();
     void FitPeerWalk();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
     void Received(ENetPeer& peer, ENetPacket& packet);
