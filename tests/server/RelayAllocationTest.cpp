@@ -2,7 +2,8 @@
 // steady: two ENet clients send to a real listener, and the test, in the main loop's
 // place, takes the listener's event batches, hands each message back to the other client
 // and gives the batches back for reuse. Every allocation of the process counts, the
-// listener's thread and the clients' included.
+// listener's thread and the clients' included. And the lobby's side: a short message it
+// relays is made in one allocation.
 #include "net/EnetMemory.h"
 #include "net/ID.h"
 #include "server/EnetListener.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 using namespace KestrelServer;
 using KestrelTest::AllocationsOf;
@@ -60,7 +63,7 @@ public:
         // it made.
         for (std::uint32_t round = 0; round < ROUNDS; ++round) {
             auto bytes = MessageOf(round);
-            m_relays.push_back(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+            m_relays.push_back(std::make_shared<const MessageBytes>(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
         }
     }
 
@@ -195,4 +198,25 @@ TEST(RelayAllocation, TheEnetListenerTakesInAndSendsOutSteadyTrafficWithoutAlloc
     // is left is storage growing to a new most held at once (ENet's pool, a batch), which
     // the warm-up mostly reached already.
     EXPECT_LT(allocations, COUNTED_ROUNDS / 10) << "over " << 2 * COUNTED_ROUNDS << " messages relayed";
+}
+
+// The lobby writes each relayed message once, into a block shared by every connection it
+// goes to: for a short one, the same allocation as the count of its users.
+TEST(RelayAllocation, AShortMessageIsSharedInOneAllocation)
+{
+    struct Case {
+        std::size_t size;
+        long allocations;
+    };
+    for (Case c : {Case{8, 1}, Case{MessageBytes::INLINE_BYTES, 1}, Case{MessageBytes::INLINE_BYTES + 1, 2}}) {
+        std::shared_ptr<MessageBytes> written;
+        EXPECT_EQ(AllocationsOf([&] { written = std::make_shared<MessageBytes>(c.size); }), c.allocations) << c.size;
+        std::vector<std::uint8_t> bytes(c.size);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = std::uint8_t(i + 1);
+        }
+        std::ranges::copy(bytes, written->data());
+        EXPECT_TRUE(std::ranges::equal(std::as_const(*written), bytes)) << c.size;
+        EXPECT_TRUE(std::ranges::equal(MessageBytes(bytes), bytes)) << c.size;
+    }
 }
