@@ -13,6 +13,7 @@
 // Resolves a core entry point by its libretro.h name and calls it.
 #define CALL_CORE(name, ...) Call<decltype(&name)>(#name __VA_OPT__(, ) __VA_ARGS__)
 #define CORE_ENTRY(name) Library().Entry<decltype(&name)>(#name)
+#define CALL_FRAME_ENTRY(field, name, ...) CallCached(m_frameEntries.field, #name __VA_OPT__(, ) __VA_ARGS__)
 
 namespace Libretro {
 
@@ -82,6 +83,16 @@ auto Core::Call(const char* name, Args... args)
     Function entry = Library().Entry<Function>(name);
     CallScope scope(this);
     return entry(args...);
+}
+
+template <class Function, class... Args>
+auto Core::CallCached(Function& cached, const char* name, Args... args)
+{
+    if (!cached) {
+        cached = Library().Entry<Function>(name);
+    }
+    CallScope scope(this);
+    return cached(args...);
 }
 
 Core::Core(LibretroDirs dirs) : m_directories(std::move(dirs))
@@ -272,7 +283,7 @@ void Core::RequireGame(const char* message) const
 void Core::Run()
 {
     RequireGame("You cannot run a game if no game is loaded.");
-    CALL_CORE(retro_run);
+    CALL_FRAME_ENTRY(run, retro_run);
 }
 
 void Core::ResetGame()
@@ -303,7 +314,7 @@ std::int32_t Core::GetSerializationSize()
 
 std::size_t Core::StateSize()
 {
-    m_stateSize = CALL_CORE(retro_serialize_size);
+    m_stateSize = CALL_FRAME_ENTRY(serializeSize, retro_serialize_size);
     return m_stateSize;
 }
 
@@ -313,7 +324,7 @@ bool Core::Serialize(std::span<std::uint8_t> buffer)
         return false;
     }
     const std::size_t size = StateSize();
-    if (buffer.size() < size || !CALL_CORE(retro_serialize, static_cast<void*>(buffer.data()), buffer.size())) {
+    if (buffer.size() < size || !CALL_FRAME_ENTRY(serialize, retro_serialize, static_cast<void*>(buffer.data()), buffer.size())) {
         return false;
     }
     // A state may shrink as the game runs (nestopia's does after its first frames): a reused
@@ -328,7 +339,7 @@ bool Core::SerializeOver(std::span<std::uint8_t> buffer)
     if (!gameLoaded) {
         return false;
     }
-    return buffer.size() >= KnownStateSize() && CALL_CORE(retro_serialize, static_cast<void*>(buffer.data()), buffer.size());
+    return buffer.size() >= KnownStateSize() && CALL_FRAME_ENTRY(serialize, retro_serialize, static_cast<void*>(buffer.data()), buffer.size());
 }
 
 std::size_t Core::KnownStateSize()
@@ -341,7 +352,7 @@ bool Core::Unserialize(std::span<const std::uint8_t> buffer)
     if (!gameLoaded || buffer.size() < KnownStateSize()) {
         return false;
     }
-    return CALL_CORE(retro_unserialize, static_cast<const void*>(buffer.data()), buffer.size());
+    return CALL_FRAME_ENTRY(unserialize, retro_unserialize, static_cast<const void*>(buffer.data()), buffer.size());
 }
 
 void Core::ConfigureOutputCallbacks(bool renderEnabled, bool audioEnabled)

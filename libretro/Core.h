@@ -123,6 +123,10 @@ private:
 
     template <class Function, class... Args>
     auto Call(const char* name, Args... args);
+    // As Call, for an entry point called every frame: it is looked up on its first call
+    // only (failing then as Call would) and kept in `cached`.
+    template <class Function, class... Args>
+    auto CallCached(Function& cached, const char* name, Args... args);
     CoreLibrary& Library();
     void RequireGame(const char* message) const;
     void RequireLoadingMode(bool supported) const;
@@ -152,6 +156,14 @@ private:
     std::vector<AudioSample> m_samples;
 
     std::unique_ptr<CoreLibrary> m_library;
+    // The entry points called every frame, null until first called.
+    struct FrameEntries {
+        decltype(&retro_run) run = nullptr;
+        decltype(&retro_serialize_size) serializeSize = nullptr;
+        decltype(&retro_serialize) serialize = nullptr;
+        decltype(&retro_unserialize) unserialize = nullptr;
+    };
+    FrameEntries m_frameEntries;
     // Set while the core holds this host's callbacks: from handing them over until the
     // core is stopped.
     bool m_coreHoldsCallbacks = false;

@@ -279,8 +279,9 @@ void Core::Core_AudioSample_Local(std::int16_t left, std::int16_t right)
     if (Audio.IsEmpty() || !m_audioEnabled) {
         return;
     }
-    std::vector<AudioSample> sample{AudioSample{left, right}};
-    Audio(std::span<const AudioSample>(sample));
+    // Cores that send sound this way do it hundreds of times a frame: no allocation.
+    const AudioSample sample{left, right};
+    Audio(std::span<const AudioSample>(&sample, 1));
 }
 
 std::size_t Core::Core_AudioSampleBatch_Local(const std::int16_t* data, std::size_t frames)

@@ -1,8 +1,8 @@
 // The online frame loop's cost against the bare core, measured side by side in each
 // iteration so that both see the same machine at the same moment: a displayed frame of
 // the game screen (the engine's frame with one step, its state saved) against one
-// retro_run and one retro_serialize of a private copy of the same core, on the demo core
-// and on Debian's nestopia; and replays of
+// retro_run and one retro_serialize of a private copy of the same core, started from the
+// hosted game's state, on the demo core and on Debian's nestopia; and replays of
 // 8 and 60 steps against the same number of bare saves and runs after one load, and
 // against one bare step.
 #include "bench/libretro/BareCore.h"
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -48,6 +49,15 @@ struct SideBySide {
     {
         EmulatorCore& played = harness.Play();
         harness.host.RunUntil([&] { return played.GetActualStep() > 300; }, 400);
+        // From the hosted game's moment on, both play the same frames, which on a real
+        // game cost more or less from one scene to the next.
+        // A core's state may shrink after its first frame (nestopia's does).
+        bare.Run();
+        std::vector<std::uint8_t> now(static_cast<std::size_t>(played.GetCore()->GetSerializationSize()));
+        if (!played.GetCore()->Serialize(now) || !bare.Unserialize(now)) {
+            throw std::runtime_error("the bare core cannot take the hosted game's state");
+        }
+        state.resize(bare.SerializeSize());
     }
 
     // The game's file, written over the harness's demo game when the core has its own.

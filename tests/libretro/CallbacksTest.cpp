@@ -180,3 +180,27 @@ TEST(FaultCores, NullFramesAndEmptyBatchesFromARunningCore)
         EXPECT_EQ(batchSizes, std::vector<std::size_t>(3, nullFrames ? 2 : 0)) << path;
     }
 }
+
+TEST(HandlerSlot, AHandlerThatDetachesAndAttachesWhileCalledLeavesTheCallOnItsHandlersAndTheNextOnTheNewOnes)
+{
+    Libretro::HandlerSlot<int(int)> slot;
+    int first = 0;
+    int second = 0;
+    int added = 0;
+    std::vector<int> seen;
+    slot.Attach(&first, [&](int value) {
+        seen.push_back(value);
+        slot.Detach(&first);
+        slot.Detach(&second);
+        slot.Attach(&added, [&](int other) { seen.push_back(-other); return 3; });
+        // Asked again while this call runs: the list replaced just now answers.
+        seen.push_back(slot(value + 10));
+        return 1;
+    });
+    slot.Attach(&second, [&](int value) { seen.push_back(value * 100); return 2; });
+    EXPECT_EQ(slot(1), 2);
+    EXPECT_EQ(seen, (std::vector<int>{1, -11, 3, 100}));
+    seen.clear();
+    EXPECT_EQ(slot(5), 3);
+    EXPECT_EQ(seen, (std::vector<int>{-5}));
+}

@@ -1,3 +1,4 @@
+#include "libretro/Core.h"
 #include "tests/netplay/BareLoop.h"
 #include "tests/netplay/GameFixture.h"
 #include "tests/support/CountingAllocator.h"
@@ -89,4 +90,22 @@ TEST_F(StepAllocation, AnOnlineStepAllocatesNothingBeyondTheCoresOwnRunAndSave)
 TEST_F(StepAllocation, TheCounterSeesAllocations)
 {
     EXPECT_GE(AllocationsOf([] { std::vector<int> grown(1000); }), 1);
+}
+
+// Some cores send their sound a sample at a time, hundreds of times a frame.
+TEST(CoreSoundAllocation, SoundSentInBatchesOrOneSampleAtATimeAllocatesNothing)
+{
+    Libretro::Core core{Libretro::LibretroDirs{}};
+    std::size_t samples = 0;
+    core.Audio.Attach(&samples, [&](std::span<const Libretro::AudioSample> batch) { samples += batch.size(); });
+    const std::vector<std::int16_t> frame(2 * 800, 1);
+    core.Core_AudioSampleBatch_Local(frame.data(), 800);
+    long allocations = AllocationsOf([&] {
+        for (int i = 0; i < 800; ++i) {
+            core.Core_AudioSample_Local(1, -1);
+        }
+        core.Core_AudioSampleBatch_Local(frame.data(), 800);
+    });
+    EXPECT_EQ(samples, 3u * 800u);
+    EXPECT_EQ(allocations, 0);
 }
