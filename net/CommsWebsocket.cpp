@@ -22,7 +22,7 @@ void CommsWebsocket::Close()
 void CommsWebsocket::SendMessage(std::span<const std::uint8_t> message)
 {
     if (m_connected) {
-        m_websocket->SendAsync(std::vector<std::uint8_t>(message.begin(), message.end()), m_asyncMsgSuccess);
+        m_websocket->SendAsync(message);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "net/WebsocketClient.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,8 +35,6 @@ private:
     // Before the client, which copies into it until it is gone.
     ByteBufferPool m_receiveBuffers;
     std::unique_ptr<WebsocketClient> m_websocket;
-    // The outcome of a send is not acted on.
-    std::function<void(bool)> m_asyncMsgSuccess = [](bool) {};
 };
 
 } // namespace Kestrel

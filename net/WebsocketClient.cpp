@@ -1,6 +1,8 @@
 #include "net/WebsocketClient.h"
 
+#include "net/HandlerMemory.h"
 #include "net/WebsocketConnection.h"
+#include "net/WebsocketOutbox.h"
 #include "net/WebsocketUrl.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -16,8 +18,8 @@ namespace asio = boost::asio;
 
 // The I/O context and thread, and the connection over the stream the URL asks for.
 struct WebsocketClient::Connection {
-    using Plain = WebsocketConnection<boost::beast::tcp_stream>;
-    using Secure = WebsocketConnection<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+    using Plain = WebsocketConnection<WebsocketTcpStream>;
+    using Secure = WebsocketConnection<boost::beast::ssl_stream<WebsocketTcpStream>>;
 
     Connection(const std::string& url, WebsocketEvents events) : events(std::move(events)), url(url)
     {
@@ -27,9 +29,9 @@ struct WebsocketClient::Connection {
         tls.set_default_verify_paths(error);
         if (std::optional<WebsocketUrl> parsed = WebsocketUrl::Parse(url)) {
             if (parsed->secure) {
-                stream = std::make_shared<Secure>(context, tls, std::move(*parsed), this->events);
+                stream = std::make_shared<Secure>(context, tls, std::move(*parsed), this->events, outbox, writeMemory);
             } else {
-                stream = std::make_shared<Plain>(context, tls, std::move(*parsed), this->events);
+                stream = std::make_shared<Plain>(context, tls, std::move(*parsed), this->events, outbox, writeMemory);
             }
         }
         thread = std::thread([this] { context.run(); });
@@ -45,19 +47,44 @@ struct WebsocketClient::Connection {
     template <class Action>
     void Post(Action action)
     {
-        asio::post(context, [this, action = std::move(action)]() mutable {
-            std::visit(
-                [&](auto& connection) {
-                    if constexpr (!std::is_same_v<std::decay_t<decltype(connection)>, std::monostate>) {
-                        action(*connection);
-                    }
-                },
-                stream);
-        });
+        asio::post(context, [this, action = std::move(action)]() mutable { Visit(action); });
+    }
+
+    template <class Action>
+    void Visit(Action& action)
+    {
+        std::visit(
+            [&](auto& connection) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(connection)>, std::monostate>) {
+                    action(*connection);
+                }
+            },
+            stream);
+    }
+
+    void Flush()
+    {
+        outbox.Woken();
+        if (std::holds_alternative<std::monostate>(stream)) {
+            outbox.Clear();
+            return;
+        }
+        auto flush = [](auto& connection) { connection.Flush(); };
+        Visit(flush);
+    }
+
+    // From the sending thread; at most one wake is on its way at a time.
+    void Wake()
+    {
+        asio::post(context, wakeMemory.Bind([this] { Flush(); }));
     }
 
     WebsocketEvents events;
     std::string url;
+    // Before the context, whose handlers may refer to them until it is gone.
+    WebsocketOutbox outbox;
+    HandlerMemory wakeMemory;
+    HandlerMemory writeMemory;
     asio::io_context context;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
     asio::ssl::context tls{asio::ssl::context::tls_client};
@@ -89,11 +116,11 @@ void WebsocketClient::CloseAsync()
     m_connection->Post([](auto& connection) { connection.Close(); });
 }
 
-void WebsocketClient::SendAsync(std::vector<std::uint8_t> message, std::function<void(bool)> completed)
+void WebsocketClient::SendAsync(std::span<const std::uint8_t> message)
 {
-    m_connection->Post([message = std::move(message), completed = std::move(completed)](auto& connection) mutable {
-        connection.Send(std::move(message), std::move(completed));
-    });
+    if (m_connection->outbox.Add(message)) {
+        m_connection->Wake();
+    }
 }
 
 } // namespace Kestrel

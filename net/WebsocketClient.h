@@ -3,10 +3,9 @@
 #include "net/WebsocketEvents.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace Kestrel {
 
@@ -26,8 +25,9 @@ public:
     // A URL that cannot be used reports an error, then the close.
     void ConnectAsync();
     void CloseAsync();
-    // `completed` learns whether the frame was written; false when not open.
-    void SendAsync(std::vector<std::uint8_t> message, std::function<void(bool)> completed);
+    // A copy of the message goes out as one binary frame, after those sent before it;
+    // dropped while the connection is not open.
+    void SendAsync(std::span<const std::uint8_t> message);
 
 private:
     struct Connection;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "net/HandlerMemory.h"
 #include "net/WebsocketEvents.h"
+#include "net/WebsocketOutbox.h"
 #include "net/WebsocketUrl.h"
 #include "net/WireSize.h"
 
@@ -11,20 +13,24 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <type_traits>
 
 namespace Kestrel {
 
+// The TCP stream under every connection. Its executor is the I/O context's own, not a
+// type-erased one, so that a completion runs at once instead of being wrapped in an
+// allocation of its own first.
+using WebsocketTcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
 // One WebSocket connection over a plain TCP stream or a TLS one, driven by a single I/O
 // thread: every member runs on that thread. Resolve, connect, (TLS handshake with the
 // certificate checked against the host name,) WebSocket handshake, then read until the
-// connection ends; sends are written one after another in the order given.
+// connection ends; the outbox's messages are written one after another in their order.
 template <class Stream>
 class WebsocketConnection : public std::enable_shared_from_this<WebsocketConnection<Stream>> {
 public:
-    static constexpr bool SECURE = !std::is_same_v<Stream, boost::beast::tcp_stream>;
+    static constexpr bool SECURE = !std::is_same_v<Stream, WebsocketTcpStream>;
     // For the TCP connect and the TLS handshake; the WebSocket handshake has Beast's own.
     static constexpr std::chrono::seconds CONNECT_TIMEOUT{30};
     // What the server may send at most: launch data with a large saved state and a long
@@ -32,8 +38,9 @@ public:
     static constexpr std::size_t MAX_INCOMING_MESSAGE = WireSize::MAX_SERVER_MESSAGE;
 
     WebsocketConnection(boost::asio::io_context& context, boost::asio::ssl::context& tls, WebsocketUrl url,
-                        const WebsocketEvents& events)
-        : m_websocket(MakeStream(context, tls)), m_resolver(context), m_url(std::move(url)), m_events(events)
+                        const WebsocketEvents& events, WebsocketOutbox& outbox, HandlerMemory& writeMemory)
+        : m_websocket(MakeStream(context, tls)), m_resolver(context), m_url(std::move(url)), m_events(events), m_outbox(outbox),
+          m_writeMemory(writeMemory)
     {
     }
 
@@ -66,24 +73,21 @@ public:
         }
     }
 
-    void Send(std::vector<std::uint8_t> message, std::function<void(bool)> completed)
+    // The outbox has messages: writes them, or drops them while the connection is not
+    // open. A write under way goes on to the next message by itself.
+    void Flush()
     {
-        if (!m_open || m_closing) {
-            completed(false);
+        if (m_writing) {
             return;
         }
-        m_outbox.push_back({std::move(message), std::move(completed)});
-        if (m_outbox.size() == 1) {
+        if (!m_open || m_closing) {
+            m_outbox.Clear();
+        } else {
             WriteNext();
         }
     }
 
 private:
-    struct Outgoing {
-        std::vector<std::uint8_t> bytes;
-        std::function<void(bool)> completed;
-    };
-
     using Self = WebsocketConnection<Stream>;
     using ErrorCode = boost::beast::error_code;
     using Resolved = boost::asio::ip::tcp::resolver::results_type;
@@ -124,6 +128,9 @@ private:
                 return Fail("TLS", ErrorCode(static_cast<int>(::ERR_get_error()), boost::asio::error::get_ssl_category()));
             }
             tls.set_verify_callback(boost::asio::ssl::host_name_verification(m_url.host));
+            // Asio has OpenSSL free its record buffers between records, which would cost
+            // two allocations for every message each way; a client has one connection.
+            SSL_clear_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
             tls.async_handshake(boost::asio::ssl::stream_base::client, Bind(&Self::OnTlsHandshake));
         } else {
             StartHandshake();
@@ -182,19 +189,20 @@ private:
 
     void WriteNext()
     {
-        m_websocket.async_write(boost::asio::buffer(m_outbox.front().bytes), Bind(&Self::OnWritten));
+        const std::vector<std::uint8_t>* bytes = m_outbox.Next();
+        m_writing = bytes != nullptr;
+        if (m_writing) {
+            m_websocket.async_write(boost::asio::buffer(*bytes), m_writeMemory.Bind(Bind(&Self::OnWritten)));
+        }
     }
 
     void OnWritten(ErrorCode error, std::size_t)
     {
-        Outgoing done = std::move(m_outbox.front());
-        m_outbox.pop_front();
-        done.completed(!error);
+        m_writing = false;
+        m_outbox.Written();
         if (error || m_finished) {
-            for (Outgoing& dropped : std::exchange(m_outbox, {})) {
-                dropped.completed(false);
-            }
-        } else if (!m_outbox.empty()) {
+            m_outbox.Clear();
+        } else {
             WriteNext();
         }
     }
@@ -224,7 +232,11 @@ private:
     WebsocketUrl m_url;
     const WebsocketEvents& m_events;
     boost::beast::flat_buffer m_buffer;
-    std::deque<Outgoing> m_outbox;
+    WebsocketOutbox& m_outbox;
+    // Outlives this connection: the write's handler may hold the last reference to it.
+    HandlerMemory& m_writeMemory;
+    // An async_write is under way; Beast allows one at a time.
+    bool m_writing = false;
     bool m_started = false;
     bool m_open = false;
     bool m_closing = false;
