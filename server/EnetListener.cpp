@@ -64,6 +64,8 @@ constexpr std::size_t CONNECTIONS_PER_ROUND = DATAGRAMS_PER_ROUND;
 // them: one round for each 256 datagrams would then read more slowly than they come, and
 // the listener would never catch up.
 constexpr int ROUNDS_WHILE_FULL = 4;
+// What a round's list of sends keeps at most for the next; a burst's larger one is freed.
+constexpr std::size_t KEPT_SENDS = 4096;
 
 ConnectionId ConnectionOf(const ENetPeer& peer)
 {
@@ -174,14 +176,16 @@ void EnetListener::Stop()
     m_thread.join();
 }
 
-void EnetListener::Deliver(std::vector<Outgoing> batch)
+void EnetListener::Deliver(std::vector<Outgoing>& batch)
 {
     {
         std::lock_guard lock(m_outgoingMutex);
         if (m_outgoing.empty()) {
-            m_outgoing = std::move(batch);
+            // The caller gets the storage of a round that was sent.
+            m_outgoing.swap(batch);
         } else {
             m_outgoing.insert(m_outgoing.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+            batch.clear();
         }
     }
     if (m_sleeping.exchange(false)) {
@@ -241,16 +245,15 @@ void EnetListener::Wait()
 
 void EnetListener::SendOutgoing()
 {
-    std::vector<Outgoing> outgoing;
     {
         std::lock_guard lock(m_outgoingMutex);
-        outgoing.swap(m_outgoing);
+        m_sending.swap(m_outgoing);
     }
     // The copies leave first, in datagrams of their own, so that one loss does not take
     // a message and its copy together.
-    AddCopies(outgoing);
+    AddCopies(m_sending);
     SendCopies();
-    for (const Outgoing& item : outgoing) {
+    for (const Outgoing& item : m_sending) {
         auto peer = m_peers.find(item.connection);
         if (peer == m_peers.end() || item.copy) {
             continue;
@@ -262,6 +265,10 @@ void EnetListener::SendOutgoing()
         } else {
             enet_peer_disconnect_later(peer->second, 0);
         }
+    }
+    m_sending.clear();
+    if (m_sending.capacity() > KEPT_SENDS) {
+        std::vector<Outgoing>().swap(m_sending);
     }
 }
 
@@ -351,7 +358,7 @@ void EnetListener::CutOff(ENetPeer& peer, bool oversized, const std::string& rea
         NetEvent event;
         event.kind = NetEvent::Kind::Oversized;
         event.connection = ConnectionOf(peer);
-        m_gathered.push_back(std::move(event));
+        m_gathered.Add(std::move(event));
     }
     // No disconnect event comes for a peer disconnected now.
     Closed(peer);
@@ -378,9 +385,6 @@ void EnetListener::SendCopies()
 void EnetListener::ServiceHost()
 {
     for (int round = 0; round < ROUNDS_WHILE_FULL && ServiceRound(); ++round) {
-    }
-    if (!m_gathered.empty()) {
-        m_events.Push(std::exchange(m_gathered, {}));
     }
 }
 
@@ -415,6 +419,9 @@ bool EnetListener::ServiceRound()
     }
     CutOffOversized();
     FitPeerWalk();
+    if (!m_gathered.IsEmpty()) {
+        m_events.Push(std::exchange(m_gathered, m_events.Spare()));
+    }
     return full;
 }
 
@@ -460,7 +467,7 @@ void EnetListener::Opened(ENetPeer& peer, enet_uint32 connectData)
     event.connection = connection;
     event.origin = OriginOf(peer);
     event.keyAccepted = connectData == static_cast<enet_uint32>(Kestrel::ID::APIKey);
-    m_gathered.push_back(std::move(event));
+    m_gathered.Add(std::move(event));
 }
 
 void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
@@ -468,12 +475,7 @@ void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
     if (!peer.data) {
         return;
     }
-    NetEvent event;
-    event.kind = NetEvent::Kind::Message;
-    event.connection = ConnectionOf(peer);
-    event.bytes.assign(packet.data, packet.data + packet.dataLength);
-    event.arrivedAt = m_roundTime;
-    m_gathered.push_back(std::move(event));
+    m_gathered.AddMessage(ConnectionOf(peer), {packet.data, packet.dataLength}, m_roundTime);
 }
 
 void EnetListener::NoteStall()
@@ -512,11 +514,11 @@ void EnetListener::FindQuietPeers()
             NetEvent event;
             event.kind = NetEvent::Kind::Quiet;
             event.connection = connection;
-            m_gathered.push_back(std::move(event));
+            m_gathered.Add(std::move(event));
         }
     }
-    if (!m_gathered.empty()) {
-        m_events.Push(std::exchange(m_gathered, {}));
+    if (!m_gathered.IsEmpty()) {
+        m_events.Push(std::exchange(m_gathered, m_events.Spare()));
     }
 }
 
@@ -533,7 +535,7 @@ void EnetListener::Closed(ENetPeer& peer)
     m_quiet.erase(event.connection);
     m_copies.Forget(&peer);
     peer.data = nullptr;
-    m_gathered.push_back(std::move(event));
+    m_gathered.Add(std::move(event));
 }
 
 void EnetListener::SayGoodbye()
