@@ -3,10 +3,40 @@
 #include <algorithm>
 #include <cstdio>
 #include <future>
+#include <sys/resource.h>
 #include <iostream>
 #include <thread>
 
 namespace KestrelLoad {
+
+namespace {
+
+// Files the load keeps open besides the players' sockets.
+constexpr rlim_t SPARE_FILES = 64;
+
+// Each player has a socket of its own: a thousand rooms need more open files than the
+// usual soft limit, so it is raised as far as the hard limit allows.
+bool AllowOpenFiles(int rooms)
+{
+    rlim_t needed = rlim_t(2 * rooms) + SPARE_FILES;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    if (limit.rlim_cur < needed && limit.rlim_max != limit.rlim_cur) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(limit.rlim_max, std::max(needed, limit.rlim_cur));
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur < needed) {
+        std::cerr << rooms << " rooms need " << needed << " open files, and the limit is " << limit.rlim_cur
+                  << " (ulimit -n)\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool LoadRun::Outcome::IsClean() const
 {
@@ -27,6 +57,9 @@ std::optional<LoadRun::Outcome> LoadRun::Once(const std::string& host, std::uint
     int seconds, std::optional<pid_t> server)
 {
     threads = std::min(threads, rooms);
+    if (!AllowOpenFiles(rooms)) {
+        return std::nullopt;
+    }
     std::vector<std::unique_ptr<LoadThread>> loads;
     try {
         for (int t = 0; t < threads; ++t) {

@@ -1,7 +1,9 @@
 #include "bench/server/LoadThread.h"
 
-#include <poll.h>
 #include <stdexcept>
+#include <sys/epoll.h>
+#include <unistd.h>
+#include <utility>
 
 namespace KestrelLoad {
 
@@ -14,9 +16,12 @@ constexpr auto SEND_PERIOD = std::chrono::microseconds(1'000'000 / 60);
 // Input is sent this many steps ahead of the room's clock, as a client's input latency.
 constexpr std::int32_t INPUT_LATENCY_STEPS = 4;
 // The server's listeners share its port, and the system hands each source address and
-// port to one of them: many small sockets spread the rooms over the listeners as many
-// clients would, where one socket a thread could leave one listener most of the load.
-constexpr int ROOMS_PER_HOST = 16;
+// port to one of them. Each player has a socket of its own, as a client on its own
+// machine would: with several players a socket, the listeners' shares come in lumps of
+// that many players, and one listener can get far more than its half of the load.
+// A host is serviced when its socket has datagrams, and every host this often for ENet's
+// own timers (resends, pings).
+constexpr auto TIMER_SERVICE_INTERVAL = std::chrono::milliseconds(5);
 
 std::int32_t RoomClock(std::int64_t roomStart)
 {
@@ -28,23 +33,25 @@ std::int32_t RoomClock(std::int64_t roomStart)
 } // namespace
 
 LoadThread::LoadThread(const std::string& serverAddress, std::uint16_t port, int rooms)
+    : m_epoll(::epoll_create1(EPOLL_CLOEXEC))
 {
+    if (m_epoll < 0) {
+        throw std::runtime_error("cannot watch sockets");
+    }
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, serverAddress.c_str()) != 0) {
         throw std::runtime_error("not a numeric address: " + serverAddress);
     }
     address.port = port;
     for (int room = 0; room < rooms; ++room) {
-        if (room % ROOMS_PER_HOST == 0) {
-            AddHost(std::min(ROOMS_PER_HOST, rooms - room));
-        }
         auto host = std::make_unique<Player>();
         auto guest = std::make_unique<Player>();
         host->host = true;
         host->partner = guest.get();
         guest->partner = host.get();
         for (Player* player : {host.get(), guest.get()}) {
-            player->peer = enet_host_connect(m_hosts.back(), &address, 2, enet_uint32(ID::APIKey));
+            player->hostIndex = AddHost();
+            player->peer = enet_host_connect(m_hosts[player->hostIndex].host, &address, 2, enet_uint32(ID::APIKey));
             if (!player->peer) {
                 throw std::runtime_error("ENet has no peer left");
             }
@@ -55,16 +62,20 @@ LoadThread::LoadThread(const std::string& serverAddress, std::uint16_t port, int
     }
 }
 
-void LoadThread::AddHost(int rooms)
+std::size_t LoadThread::AddHost()
 {
-    ENetHost* host = enet_host_create(nullptr, std::size_t(2 * rooms), 2, 0, 0);
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
     if (!host) {
         throw std::runtime_error("cannot create an ENet host");
     }
-    m_hosts.push_back(host);
-    // A host of many players needs more than ENet's 256 KiB, or its datagrams are lost
-    // under load and counted as the server's latency.
-    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+    m_hosts.push_back({host});
+    epoll_event readable{};
+    readable.events = EPOLLIN;
+    readable.data.u64 = m_hosts.size() - 1;
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, host->socket, &readable) != 0) {
+        throw std::runtime_error("cannot watch a socket");
+    }
+    return m_hosts.size() - 1;
 }
 
 LoadThread::~LoadThread()
@@ -74,10 +85,11 @@ LoadThread::~LoadThread()
             enet_peer_disconnect(player->peer, 0);
         }
     }
-    for (ENetHost* host : m_hosts) {
-        enet_host_flush(host);
-        enet_host_destroy(host);
+    for (const Host& host : m_hosts) {
+        enet_host_flush(host.host);
+        enet_host_destroy(host.host);
     }
+    ::close(m_epoll);
 }
 
 void LoadThread::SetUp()
@@ -128,8 +140,10 @@ LoadThread::Results LoadThread::Run(Steady::time_point start, Steady::duration d
             }
             earliest = std::min(earliest, player->nextSend);
         }
-        for (ENetHost* host : m_hosts) {
-            enet_host_flush(host);
+        for (Host& host : m_hosts) {
+            if (std::exchange(host.sending, false)) {
+                enet_host_flush(host.host);
+            }
         }
         Service(earliest > Steady::now() + std::chrono::milliseconds(1) ? 1 : 0);
     }
@@ -181,20 +195,27 @@ void LoadThread::ServiceUntil(const std::function<bool(const Player&)>& done, co
 
 void LoadThread::Service(int timeoutMs)
 {
-    if (timeoutMs > 0) {
-        std::vector<pollfd> sockets;
-        for (ENetHost* host : m_hosts) {
-            sockets.push_back({host->socket, POLLIN, 0});
-        }
-        ::poll(sockets.data(), sockets.size(), timeoutMs);
+    std::array<epoll_event, 256> ready;
+    int count = ::epoll_wait(m_epoll, ready.data(), int(ready.size()), timeoutMs);
+    for (int i = 0; i < count; ++i) {
+        ServiceHost(m_hosts[ready[std::size_t(i)].data.u64]);
     }
-    for (ENetHost* host : m_hosts) {
-        ENetEvent event;
-        int result = enet_host_service(host, &event, 0);
-        while (result > 0) {
-            Handle(event);
-            result = enet_host_check_events(host, &event);
+    auto now = Steady::now();
+    if (now - m_timersServiced >= TIMER_SERVICE_INTERVAL) {
+        m_timersServiced = now;
+        for (Host& host : m_hosts) {
+            ServiceHost(host);
         }
+    }
+}
+
+void LoadThread::ServiceHost(Host& host)
+{
+    ENetEvent event;
+    int result = enet_host_service(host.host, &event, 0);
+    while (result > 0) {
+        Handle(event);
+        result = enet_host_check_events(host.host, &event);
     }
 }
 
@@ -238,6 +259,7 @@ void LoadThread::Handle(Player& player, const AnyMessage& message)
 void LoadThread::Send(Player& player, const std::vector<std::uint8_t>& bytes)
 {
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    m_hosts[player.hostIndex].sending = true;
     if (enet_peer_send(player.peer, 0, packet) != 0) {
         enet_packet_destroy(packet);
         if (!player.disconnected) {

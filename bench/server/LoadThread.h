@@ -14,9 +14,9 @@
 
 namespace KestrelLoad {
 
-// One thread's share of the load: ENet hosts holding the two players of each of its
-// rooms (a few rooms a host), which it connects, seats and then drives at 60 InputSync a second per player,
-// timing each input from its sending to its relay to the other player.
+// One thread's share of the load: the two players of each of its rooms, each on an ENet
+// host and socket of its own, which it connects, seats and then drives at 60 InputSync a
+// second per player, timing each input from its sending to its relay to the other player.
 class LoadThread {
 public:
     using Steady = std::chrono::steady_clock;
@@ -57,6 +57,7 @@ private:
         std::int32_t roomId = 0;
         std::int64_t roomStart = 0;
         std::int32_t lastStep = -1;
+        std::size_t hostIndex = 0;
         Steady::time_point nextSend;
         // When each step (by its low bits) was sent.
         std::array<Steady::time_point, 4096> sentAt{};
@@ -66,15 +67,28 @@ private:
 
     // Services the host until `done` holds for every player; throws when `what` times out.
     void ServiceUntil(const std::function<bool(const Player&)>& done, const char* what);
-    void AddHost(int rooms);
-    // Waits up to the time given for any of the hosts, then services each.
+    // A host for one player; its index in m_hosts.
+    std::size_t AddHost();
+    // Waits up to the time given for any of the hosts, then services those with
+    // datagrams waiting and those whose timers are due.
     void Service(int timeoutMs);
     void Handle(const ENetEvent& event);
     void Handle(Player& player, const Kestrel::AnyMessage& message);
     void Send(Player& player, const std::vector<std::uint8_t>& bytes);
     void SendInput(Player& player, Steady::time_point now);
 
-    std::vector<ENetHost*> m_hosts;
+    struct Host {
+        ENetHost* host = nullptr;
+        // Its player queued a message since the host last sent.
+        bool sending = false;
+    };
+
+    void ServiceHost(Host& host);
+
+    // Watches every host's socket.
+    int m_epoll = -1;
+    std::vector<Host> m_hosts;
+    Steady::time_point m_timersServiced{};
     std::vector<std::unique_ptr<Player>> m_players;
     std::vector<std::uint32_t> m_latencies;
     std::uint64_t m_skipped = 0;
