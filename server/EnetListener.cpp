@@ -58,6 +58,8 @@ constexpr enet_uint32 STALL_MS = 200;
 // ENet takes at most this many datagrams from its socket in a service round, and a new
 // connection comes in one datagram.
 constexpr std::size_t CONNECTIONS_PER_ROUND = 256;
+// What a round's list of sends keeps at most for the next; a burst's larger one is freed.
+constexpr std::size_t KEPT_SENDS = 4096;
 
 ConnectionId ConnectionOf(const ENetPeer& peer)
 {
@@ -168,14 +170,16 @@ void EnetListener::Stop()
     m_thread.join();
 }
 
-void EnetListener::Deliver(std::vector<Outgoing> batch)
+void EnetListener::Deliver(std::vector<Outgoing>& batch)
 {
     {
         std::lock_guard lock(m_outgoingMutex);
         if (m_outgoing.empty()) {
-            m_outgoing = std::move(batch);
+            // The caller gets the storage of a round that was sent.
+            m_outgoing.swap(batch);
         } else {
             m_outgoing.insert(m_outgoing.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+            batch.clear();
         }
     }
     if (m_sleeping.exchange(false)) {
@@ -235,16 +239,15 @@ void EnetListener::Wait()
 
 void EnetListener::SendOutgoing()
 {
-    std::vector<Outgoing> outgoing;
     {
         std::lock_guard lock(m_outgoingMutex);
-        outgoing.swap(m_outgoing);
+        m_sending.swap(m_outgoing);
     }
     // The copies leave first, in datagrams of their own, so that one loss does not take
     // a message and its copy together.
-    AddCopies(outgoing);
+    AddCopies(m_sending);
     SendCopies();
-    for (const Outgoing& item : outgoing) {
+    for (const Outgoing& item : m_sending) {
         auto peer = m_peers.find(item.connection);
         if (peer == m_peers.end() || item.copy) {
             continue;
@@ -256,6 +259,10 @@ void EnetListener::SendOutgoing()
         } else {
             enet_peer_disconnect_later(peer->second, 0);
         }
+    }
+    m_sending.clear();
+    if (m_sending.capacity() > KEPT_SENDS) {
+        std::vector<Outgoing>().swap(m_sending);
     }
 }
 
@@ -345,7 +352,7 @@ void EnetListener::CutOff(ENetPeer& peer, bool oversized, const std::string& rea
         NetEvent event;
         event.kind = NetEvent::Kind::Oversized;
         event.connection = ConnectionOf(peer);
-        m_gathered.push_back(std::move(event));
+        m_gathered.Add(std::move(event));
     }
     // No disconnect event comes for a peer disconnected now.
     Closed(peer);
@@ -398,8 +405,8 @@ void EnetListener::ServiceHost()
     }
     CutOffOversized();
     FitPeerWalk();
-    if (!m_gathered.empty()) {
-        m_events.Push(std::exchange(m_gathered, {}));
+    if (!m_gathered.IsEmpty()) {
+        m_events.Push(std::exchange(m_gathered, m_events.Spare()));
     }
 }
 
@@ -445,7 +452,7 @@ void EnetListener::Opened(ENetPeer& peer, enet_uint32 connectData)
     event.connection = connection;
     event.origin = OriginOf(peer);
     event.keyAccepted = connectData == static_cast<enet_uint32>(Kestrel::ID::APIKey);
-    m_gathered.push_back(std::move(event));
+    m_gathered.Add(std::move(event));
 }
 
 void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
@@ -453,12 +460,7 @@ void EnetListener::Received(ENetPeer& peer, ENetPacket& packet)
     if (!peer.data) {
         return;
     }
-    NetEvent event;
-    event.kind = NetEvent::Kind::Message;
-    event.connection = ConnectionOf(peer);
-    event.bytes.assign(packet.data, packet.data + packet.dataLength);
-    event.arrivedAt = m_roundTime;
-    m_gathered.push_back(std::move(event));
+    m_gathered.AddMessage(ConnectionOf(peer), {packet.data, packet.dataLength}, m_roundTime);
 }
 
 void EnetListener::NoteStall()
@@ -497,11 +499,11 @@ void EnetListener::FindQuietPeers()
             NetEvent event;
             event.kind = NetEvent::Kind::Quiet;
             event.connection = connection;
-            m_gathered.push_back(std::move(event));
+            m_gathered.Add(std::move(event));
         }
     }
-    if (!m_gathered.empty()) {
-        m_events.Push(std::exchange(m_gathered, {}));
+    if (!m_gathered.IsEmpty()) {
+        m_events.Push(std::exchange(m_gathered, m_events.Spare()));
     }
 }
 
@@ -518,7 +520,7 @@ void EnetListener::Closed(ENetPeer& peer)
     m_quiet.erase(event.connection);
     m_copies.Forget(&peer);
     peer.data = nullptr;
-    m_gathered.push_back(std::move(event));
+    m_gathered.Add(std::move(event));
 }
 
 void EnetListener::SayGoodbye()

@@ -3,8 +3,8 @@
 #include "net/EnetCopies.h"
 #include "server/ConnectionGate.h"
 #include "server/EnetDatagram.h"
+#include "server/EventQueue.h"
 #include "server/HeldAcknowledgements.h"
-#include "server/NetEvent.h"
 #include "server/ProbeResponder.h"
 #include "server/Transport.h"
 
@@ -68,7 +68,7 @@ public:
     // Disconnects every peer, gives the goodbyes a moment to go out and ends the thread.
     void Stop();
 
-    void Deliver(std::vector<Outgoing> batch) override;
+    void Deliver(std::vector<Outgoing>& batch) override;
 
 private:
     void Run();
@@ -133,10 +133,12 @@ private:
     std::mutex m_outgoingMutex;
     std::vector<Outgoing> m_outgoing;
     // Network thread only.
+    // What a round sends, kept empty between rounds for its storage.
+    std::vector<Outgoing> m_sending;
     std::unordered_map<ConnectionId, ENetPeer*> m_peers;
     std::vector<PeerState> m_peerStates;
     std::vector<ENetPeer*> m_oversized;
-    std::vector<NetEvent> m_gathered;
+    EventBatch m_gathered;
     std::unordered_set<ConnectionId> m_quiet;
     // ENet times of the last round and of the end of the last stall.
     enet_uint32 m_lastRound = 0;

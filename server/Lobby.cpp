@@ -3,6 +3,8 @@
 #include "server/NameRules.h"
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <type_traits>
 
 namespace KestrelServer {
@@ -24,6 +26,19 @@ std::int32_t UnwrapStep(std::int32_t wireStep, std::int32_t clock)
     return clock + offset;
 }
 
+// The message's bytes, written straight into the shared block where the message can.
+template <class Message>
+SharedBytes Encoded(const Message& message)
+{
+    if constexpr (requires(std::span<std::uint8_t> buffer) { message.EncodeInto(buffer, 0); }) {
+        auto bytes = std::make_shared<MessageBytes>(std::size_t(message.GetDataSize()));
+        message.EncodeInto(std::span(bytes->data(), bytes->size()), 0);
+        return bytes;
+    } else {
+        return std::make_shared<const MessageBytes>(message.Encode());
+    }
+}
+
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -41,13 +56,13 @@ void Lobby::Handle(Client& client, const Message&)
 template <class Message>
 void Lobby::Send(const Client& client, const Message& message)
 {
-    SendBytes(client, std::make_shared<const std::vector<std::uint8_t>>(message.Encode()));
+    SendBytes(client, Encoded(message));
 }
 
 template <class Message>
 void Lobby::SendToRoom(const Room& room, const Message& message, const Client* except)
 {
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(message.Encode());
+    auto bytes = Encoded(message);
     for (const Client* member : room.Members()) {
         if (member != except) {
             if constexpr (std::is_same_v<Message, InputSync>) {
@@ -334,7 +349,7 @@ void Lobby::Handle(Client& client, const HeartBeat& message)
     HeartBeatReply reply;
     reply.clientTimestamp = message.clientTimestamp;
     reply.serverTimestamp = m_clock.UtcTicks();
-    SendBothWays(client, std::make_shared<const std::vector<std::uint8_t>>(reply.Encode()));
+    SendBothWays(client, Encoded(reply));
 }
 
 void Lobby::SendRoomList(Client& client)
@@ -347,7 +362,7 @@ void Lobby::SendRoomList(Client& client)
         for (const auto& [roomId, room] : m_rooms) {
             list.rooms.push_back(room->Definition());
         }
-        m_roomList = std::make_shared<const std::vector<std::uint8_t>>(list.Encode());
+        m_roomList = Encoded(list);
     }
     SendBytes(client, m_roomList);
 }
@@ -545,7 +560,7 @@ void Lobby::SendRoomWord(const Room& room, const Client& client, const InputData
 {
     InputSync word;
     word.input = {refused.step, refused.slot, room.Timeline().WordAt(refused.slot, refused.step)};
-    SendBothWays(client, std::make_shared<const std::vector<std::uint8_t>>(word.Encode()));
+    SendBothWays(client, Encoded(word));
 }
 
 void Lobby::OfferRestoreFrames(Client& client)
@@ -739,7 +754,7 @@ void Lobby::SendLaunchData(Room& room, std::int32_t restoreStep, std::vector<std
         launch.restoreData = std::move(restoreData);
     }
     launch.numSpectators = room.SpectatorCount();
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(launch.Encode());
+    auto bytes = Encoded(launch);
     auto waiting = room.TakeWaiting();
     for (const Client* client : waiting) {
         SendBytes(*client, bytes);

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "engine/ThreadSafeQueue.h"
 #include "server/Outbox.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace KestrelServer {
 
@@ -28,13 +26,12 @@ struct NetEvent {
     std::string origin;
     // Opened: false when the transport's connection key was wrong.
     bool keyAccepted = true;
-    // Message: the whole message, and when the listener took it from the network, which
-    // is what its sender's message rate counts (not when the lobby gets to it).
-    std::vector<std::uint8_t> bytes;
+    // Message: where the whole message lies in its batch's bytes (EventBatch::BytesOf),
+    // and when the listener took it from the network, which is what its sender's message
+    // rate counts (not when the lobby gets to it).
+    std::size_t bytesAt = 0;
+    std::size_t byteCount = 0;
     std::chrono::steady_clock::time_point arrivedAt{};
 };
-
-// Events travel in batches: a listener hands over what one round of its work gathered.
-using EventQueue = Oak::ThreadSafeQueue<std::vector<NetEvent>>;
 
 } // namespace KestrelServer

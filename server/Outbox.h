@@ -1,15 +1,16 @@
 #pragma once
 
+#include "server/MessageBytes.h"
+
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace KestrelServer {
 
 // A transport connection, numbered by the server; never reused while the server runs.
 using ConnectionId = std::uint64_t;
 // One encoded message, shared by every connection it goes to.
-using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+using SharedBytes = std::shared_ptr<const MessageBytes>;
 
 // Where the lobby's messages go. Each connection's messages leave in the order given.
 class Outbox {

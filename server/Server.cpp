@@ -73,12 +73,11 @@ void Server::Run(const std::function<bool()>& stopRequested)
     auto nextCounters = std::chrono::steady_clock::now() + m_settings.countersInterval;
     while (!stopRequested()) {
         if (auto batch = m_events.WaitPopFor(TICK_INTERVAL)) {
-            for (NetEvent& event : *batch) {
-                Handle(event);
-            }
-            for (auto& more : m_events.TakeAll()) {
-                for (NetEvent& event : more) {
-                    Handle(event);
+            Handle(std::move(*batch));
+            // What waits now and no more, so that the lobby's answers leave in between.
+            for (std::size_t waiting = m_events.Size(); waiting > 0; --waiting) {
+                if (auto more = m_events.TryPop()) {
+                    Handle(std::move(*more));
                 }
             }
         }
@@ -103,7 +102,15 @@ void Server::Run(const std::function<bool()>& stopRequested)
     LogCounters();
 }
 
-void Server::Handle(NetEvent& event)
+void Server::Handle(EventBatch batch)
+{
+    for (NetEvent& event : batch.Events()) {
+        Handle(batch, event);
+    }
+    m_events.GiveBack(std::move(batch));
+}
+
+void Server::Handle(const EventBatch& batch, NetEvent& event)
 {
     switch (event.kind) {
     case NetEvent::Kind::Opened:
@@ -111,7 +118,7 @@ void Server::Handle(NetEvent& event)
         m_lobby.Connect(event.connection, std::move(event.origin), event.keyAccepted);
         break;
     case NetEvent::Kind::Message:
-        m_lobby.Receive(event.connection, event.bytes, event.arrivedAt);
+        m_lobby.Receive(event.connection, batch.BytesOf(event), event.arrivedAt);
         break;
     case NetEvent::Kind::Oversized:
         m_lobby.ReceiveOversized(event.connection);
@@ -162,7 +169,7 @@ void Server::Flush()
 {
     for (auto& [transport, batch] : m_pending) {
         if (!batch.empty()) {
-            transport->Deliver(std::exchange(batch, {}));
+            transport->Deliver(batch);
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include "server/EnetListener.h"
 #include "server/Lobby.h"
-#include "server/NetEvent.h"
+#include "server/EventQueue.h"
 #include "server/ServerLog.h"
 #include "server/ServerSettings.h"
 #include "server/SystemClock.h"
@@ -41,7 +41,8 @@ private:
     void Close(ConnectionId connection) override;
     void LimitIncoming(ConnectionId connection, std::size_t maxBytes) override;
 
-    void Handle(NetEvent& event);
+    void Handle(EventBatch batch);
+    void Handle(const EventBatch& batch, NetEvent& event);
     void Flush();
     void LogCounters();
 

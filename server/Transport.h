@@ -23,7 +23,9 @@ public:
 
     virtual ~Transport() = default;
 
-    virtual void Deliver(std::vector<Outgoing> batch) = 0;
+    // Takes every item of `batch` and leaves it empty, maybe with storage of the
+    // transport's own that it is done with, so that steady sending allocates nothing.
+    virtual void Deliver(std::vector<Outgoing>& batch) = 0;
 };
 
 } // namespace KestrelServer

@@ -125,9 +125,9 @@ void WebSocketListener::Stop()
     m_sessions.clear();
 }
 
-void WebSocketListener::Deliver(std::vector<Outgoing> batch)
+void WebSocketListener::Deliver(std::vector<Outgoing>& batch)
 {
-    asio::post(m_io, [this, batch = std::move(batch)] {
+    asio::post(m_io, [this, batch = std::exchange(batch, {})] {
         for (const Outgoing& item : batch) {
             auto session = m_sessions.find(item.connection);
             // A WebSocket loses nothing: a copy would only come twice.
@@ -152,17 +152,14 @@ void WebSocketListener::SessionOpened(ConnectionId connection, std::string origi
     event.transport = this;
     event.connection = connection;
     event.origin = std::move(origin);
-    m_events.Push({std::move(event)});
+    Push(std::move(event));
 }
 
 void WebSocketListener::SessionReceived(ConnectionId connection, std::vector<std::uint8_t> message)
 {
-    NetEvent event;
-    event.kind = NetEvent::Kind::Message;
-    event.connection = connection;
-    event.bytes = std::move(message);
-    event.arrivedAt = std::chrono::steady_clock::now();
-    m_events.Push({std::move(event)});
+    EventBatch batch = m_events.Spare();
+    batch.AddMessage(connection, message, std::chrono::steady_clock::now());
+    m_events.Push(std::move(batch));
 }
 
 void WebSocketListener::SessionOversized(ConnectionId connection)
@@ -201,7 +198,14 @@ void WebSocketListener::Push(NetEvent::Kind kind, ConnectionId connection)
     NetEvent event;
     event.kind = kind;
     event.connection = connection;
-    m_events.Push({std::move(event)});
+    Push(std::move(event));
+}
+
+void WebSocketListener::Push(NetEvent event)
+{
+    EventBatch batch = m_events.Spare();
+    batch.Add(std::move(event));
+    m_events.Push(std::move(batch));
 }
 
 void WebSocketListener::Accept()

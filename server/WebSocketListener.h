@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/ConnectionGate.h"
-#include "server/NetEvent.h"
+#include "server/EventQueue.h"
 #include "server/Transport.h"
 #include "server/WebSocketConnection.h"
 
@@ -56,7 +56,7 @@ public:
     // Closes every connection, gives the closes a moment to go out and ends the thread.
     void Stop();
 
-    void Deliver(std::vector<Outgoing> batch) override;
+    void Deliver(std::vector<Outgoing>& batch) override;
 
     // For the sessions, on the listener's thread.
     const Limits& GetLimits() const { return m_limits; }
@@ -75,6 +75,7 @@ private:
     void StartSession(boost::asio::ip::tcp::socket socket);
     void CloseEverything();
     void Push(NetEvent::Kind kind, ConnectionId connection);
+    void Push(NetEvent event);
 
     struct Session {
         std::shared_ptr<WebSocketConnection> connection;

@@ -174,7 +174,7 @@ private:
     void WriteNext()
     {
         const SharedBytes& message = m_queue.front();
-        m_ws.async_write(boost::asio::buffer(*message),
+        m_ws.async_write(boost::asio::buffer(message->data(), message->size()),
             [self = this->shared_from_this()](boost::beast::error_code error, std::size_t) { self->Written(error); });
     }
 

@@ -21,11 +21,11 @@ class RecordingOutbox : public KestrelServer::Outbox {
 public:
     void Send(KestrelServer::ConnectionId connection, KestrelServer::SharedBytes message) override
     {
-        m_sent[connection].push_back(*message);
+        m_sent[connection].emplace_back(message->begin(), message->end());
     }
     void SendCopy(KestrelServer::ConnectionId connection, KestrelServer::SharedBytes message) override
     {
-        m_copies[connection].push_back(*message);
+        m_copies[connection].emplace_back(message->begin(), message->end());
     }
     void Close(KestrelServer::ConnectionId connection) override { m_closed.insert(connection); }
     void LimitIncoming(KestrelServer::ConnectionId connection, std::size_t maxBytes) override

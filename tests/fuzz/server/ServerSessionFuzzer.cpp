@@ -7,6 +7,7 @@
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/server/ManualClock.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace Kestrel;
@@ -21,7 +22,7 @@ public:
         KestrelFuzz::Require(m_open.contains(connection), "messages go only to open connections");
         auto decoded = DecodeMessage(*message);
         KestrelFuzz::Require(decoded.has_value(), "every message the lobby sends decodes");
-        KestrelFuzz::Require(EncodeMessage(*decoded) == *message, "every message the lobby sends is exact");
+        KestrelFuzz::Require(std::ranges::equal(EncodeMessage(*decoded), *message), "every message the lobby sends is exact");
     }
     void Close(ConnectionId connection) override { m_open.erase(connection); }
     void LimitIncoming(ConnectionId connection, std::size_t maxBytes) override
