@@ -419,10 +419,15 @@ bool EnetListener::ServiceRound()
     }
     CutOffOversized();
     FitPeerWalk();
+    HandOverGathered();
+    return full;
+}
+
+void EnetListener::HandOverGathered()
+{
     if (!m_gathered.IsEmpty()) {
         m_events.Push(std::exchange(m_gathered, m_events.Spare()));
     }
-    return full;
 }
 
 // ENet walks all of its host's peers up to peerCount several times a round, in use or
@@ -517,9 +522,7 @@ void EnetListener::FindQuietPeers()
             m_gathered.Add(std::move(event));
         }
     }
-    if (!m_gathered.IsEmpty()) {
-        m_events.Push(std::exchange(m_gathered, m_events.Spare()));
-    }
+    HandOverGathered();
 }
 
 void EnetListener::Closed(ENetPeer& peer)

@@ -80,6 +80,8 @@ private:
     void ServiceHost();
     // One round; true when it took as many datagrams as ENet takes in one.
     bool ServiceRound();
+    // Gives the main loop what the listener gathered, and takes an empty batch for more.
+    void HandOverGathered();
     void FitPeerWalk();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
     void Received(ENetPeer& peer, ENetPacket& packet);
