@@ -151,7 +151,7 @@ void CommsReliableUdp::ServiceHost()
     }
     ENetEvent event;
     int result;
-    while ((result = enet_host_service(m_netClient, &event, 0)) > 0) {
+    while ((result = EnetTuning::Service(m_netClient, &event, 0)) > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             EnetTuning::TuneForRealTime(event.peer);

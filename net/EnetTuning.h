@@ -18,6 +18,19 @@ constexpr enet_uint32 THROTTLE_DECELERATION = 0;
 // has gone quiet, not that it had nothing to say.
 constexpr enet_uint32 PING_INTERVAL_MS = 200;
 
+// enet_host_service, less one thing: a second after any peer connects or leaves, ENet
+// sends each connected peer its host's bandwidth limits again, reliably. A host without
+// limits (ours have none) would only repeat what the connection's handshake said, and a
+// server with a thousand peers would send a thousand datagrams at once and take as many
+// acknowledgements.
+inline int Service(ENetHost* host, ENetEvent* event, enet_uint32 timeoutMs)
+{
+    if (host->incomingBandwidth == 0 && host->outgoingBandwidth == 0) {
+        host->recalculateBandwidthLimits = 0;
+    }
+    return enet_host_service(host, event, timeoutMs);
+}
+
 inline void TuneForRealTime(ENetPeer* peer)
 {
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, THROTTLE_ACCELERATION, THROTTLE_DECELERATION);

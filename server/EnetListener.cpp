@@ -397,7 +397,7 @@ bool EnetListener::ServiceRound()
     m_held.Return(m_serviceStart);
     m_datagramPeer = nullptr;
     enet_uint32 received = m_host->totalReceivedPackets;
-    int result = enet_host_service(m_host, &event, 0);
+    int result = Kestrel::EnetTuning::Service(m_host, &event, 0);
     m_roundTime = std::chrono::steady_clock::now();
     bool full = m_host->totalReceivedPackets - received >= DATAGRAMS_PER_ROUND;
     while (result > 0) {
@@ -555,7 +555,7 @@ void EnetListener::SayGoodbye()
     auto deadline = std::chrono::steady_clock::now() + GOODBYE_TIME;
     ENetEvent event;
     while (!m_peers.empty() && std::chrono::steady_clock::now() < deadline) {
-        if (enet_host_service(m_host, &event, SERVICE_INTERVAL_MS) > 0) {
+        if (Kestrel::EnetTuning::Service(m_host, &event, SERVICE_INTERVAL_MS) > 0) {
             if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 Closed(*event.peer);
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {

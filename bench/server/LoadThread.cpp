@@ -1,5 +1,7 @@
 #include "bench/server/LoadThread.h"
 
+#include "net/EnetTuning.h"
+
 #include <stdexcept>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -212,7 +214,8 @@ void LoadThread::Service(int timeoutMs)
 void LoadThread::ServiceHost(Host& host)
 {
     ENetEvent event;
-    int result = enet_host_service(host.host, &event, 0);
+    // As the client services its host.
+    int result = Kestrel::EnetTuning::Service(host.host, &event, 0);
     while (result > 0) {
         Handle(event);
         result = enet_host_check_events(host.host, &event);
