@@ -24,7 +24,7 @@
 namespace KestrelServer {
 
 // The reliable-UDP listener: an ENet host serviced on a thread of its own. Connections
-// and messages go to the main loop's queue; the lobby's messages come back through
+// and messages go to the event queue, and so to the lobby; the lobby's messages come back through
 // Deliver. Several listeners may share one port (SO_REUSEPORT), each with its own host
 // and thread: the system hands each client's datagrams always to the same one. The connect data of a client's enet_host_connect must be ID::APIKey (as a
 // 32-bit value); a peer with other connect data is told ConnectionDeniedKey. It also
@@ -80,7 +80,7 @@ private:
     void ServiceHost();
     // One round; true when it took as many datagrams as ENet takes in one.
     bool ServiceRound();
-    // Gives the main loop what the listener gathered, and takes an empty batch for more.
+    // Gives the lobby what the listener gathered, and takes an empty batch for more.
     void HandOverGathered();
     void FitPeerWalk();
     void Opened(ENetPeer& peer, enet_uint32 connectData);
@@ -100,7 +100,7 @@ private:
     void FindQuietPeers();
     void SayGoodbye();
     void Send(ENetPeer& peer, const SharedBytes& message);
-    // Ends a connection that broke a limit, now, and tells the main loop.
+    // Ends a connection that broke a limit, now, and tells the lobby.
     void CutOff(ENetPeer& peer, bool oversized, const std::string& reason);
     void CutOffOversized();
     // ENet's hook for every datagram it receives; answers a probe and keeps it from

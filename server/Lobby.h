@@ -22,7 +22,7 @@ namespace KestrelServer {
 
 // The lobby and relay: what the server does with every client's messages, apart from
 // any transport. Connections come in as numbers and messages as bytes; what goes out
-// goes to an Outbox. It is single-threaded: the server's main loop makes every call.
+// goes to an Outbox. It is not thread-safe: the server makes one call at a time.
 class Lobby {
 public:
     // Clients keep the states of this many steps behind their clock to replay from, so

@@ -10,7 +10,7 @@ namespace KestrelServer {
 
 class Transport;
 
-// What a listener's thread hands to the main loop: a connection that opened, went quiet
+// What a listener's thread hands to the lobby: a connection that opened, went quiet
 // or closed, or a message that arrived (or was too large for the transport, or a
 // WebSocket text frame).
 struct NetEvent {

@@ -1,6 +1,7 @@
 #include "server/Server.h"
 
 #include <sstream>
+#include <thread>
 
 namespace KestrelServer {
 
@@ -44,6 +45,7 @@ Server::Server(const ServerSettings& settings, ServerLog& log)
           {Lobby::SMALL_TRANSPORT_MESSAGE, QUEUED_SLACK, settings.handshakeTimeout}, m_gate, m_events,
           m_connectionNumbers)
 {
+    m_events.HandleOnPush([this](EventBatch& batch) { Handle(batch); });
     // The system spreads the clients over the hosts; any one may get most of them.
     EnetListener::Limits limits = EnetLimits(settings, m_lobby);
     std::uint16_t port = EnetListener::FreePort(settings.bindAddress, settings.udpPort);
@@ -69,45 +71,52 @@ void Server::Run(const std::function<bool()>& stopRequested)
     m_webSocket.Start();
     m_log.Plain("kestrel-server: listening on udp " + std::to_string(UdpPort()) + " and ws "
         + std::to_string(WebSocketPort()));
-    auto nextTick = std::chrono::steady_clock::now() + TICK_INTERVAL;
     auto nextCounters = std::chrono::steady_clock::now() + m_settings.countersInterval;
     while (!stopRequested()) {
-        if (auto batch = m_events.WaitPopFor(TICK_INTERVAL)) {
-            Handle(std::move(*batch));
-            // What waits now and no more, so that the lobby's answers leave in between.
-            for (std::size_t waiting = m_events.Size(); waiting > 0; --waiting) {
-                if (auto more = m_events.TryPop()) {
-                    Handle(std::move(*more));
-                }
-            }
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (now >= nextTick) {
-            m_lobby.Tick();
-            nextTick = now + TICK_INTERVAL;
-        }
-        if (now >= nextCounters) {
-            LogCounters();
-            nextCounters = now + m_settings.countersInterval;
-        }
-        Flush();
+        std::this_thread::sleep_for(TICK_INTERVAL);
+        Tick(nextCounters);
     }
-    m_log.Line("stopping");
-    m_lobby.CloseAll();
-    Flush();
+    Close();
     for (auto& enet : m_enet) {
         enet->Stop();
     }
     m_webSocket.Stop();
+    std::lock_guard lock(m_lobbyMutex);
     LogCounters();
 }
 
-void Server::Handle(EventBatch batch)
+void Server::Tick(std::chrono::steady_clock::time_point& nextCounters)
 {
+    std::lock_guard lock(m_lobbyMutex);
+    m_lobby.Tick();
+    auto now = std::chrono::steady_clock::now();
+    if (now >= nextCounters) {
+        LogCounters();
+        nextCounters = now + m_settings.countersInterval;
+    }
+    Flush();
+}
+
+void Server::Close()
+{
+    std::lock_guard lock(m_lobbyMutex);
+    m_log.Line("stopping");
+    m_lobby.CloseAll();
+    m_closed = true;
+    Flush();
+}
+
+void Server::Handle(EventBatch& batch)
+{
+    std::lock_guard lock(m_lobbyMutex);
+    if (m_closed) {
+        return;
+    }
     for (NetEvent& event : batch.Events()) {
         Handle(batch, event);
     }
-    m_events.GiveBack(std::move(batch));
+    // The lobby's answers leave with the listeners' next rounds.
+    Flush();
 }
 
 void Server::Handle(const EventBatch& batch, NetEvent& event)

@@ -11,14 +11,16 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 namespace KestrelServer {
 
-// The server: both listeners, the lobby, and the main loop that joins them. The lobby
-// lives on the thread that calls Run; the listeners' threads hand over to it through
-// one locked queue, and its messages go back to them in batches.
+// The server: both listeners, the lobby, and the loop that keeps its time. The lobby
+// takes one call at a time, under one lock: a listener's thread hands what it gathered
+// to the lobby itself, through the event queue, and the lobby's messages go back to the
+// listeners in batches. The thread that calls Run only ticks the lobby's timeouts.
 class Server : private Outbox {
 public:
     // How often the lobby's timeouts are looked at.
@@ -41,8 +43,10 @@ private:
     void Close(ConnectionId connection) override;
     void LimitIncoming(ConnectionId connection, std::size_t maxBytes) override;
 
-    void Handle(EventBatch batch);
+    void Handle(EventBatch& batch);
     void Handle(const EventBatch& batch, NetEvent& event);
+    void Tick(std::chrono::steady_clock::time_point& nextCounters);
+    void Close();
     void Flush();
     void LogCounters();
 
@@ -52,7 +56,11 @@ private:
     EventQueue m_events;
     std::atomic<ConnectionId> m_connectionNumbers{0};
     ConnectionGate m_gate;
+    // Held for every call of the lobby, and for what the lobby alone touches below.
+    std::mutex m_lobbyMutex;
     Lobby m_lobby;
+    // Once the lobby closed every connection, what still comes in is left alone.
+    bool m_closed = false;
     // At least one; all on one port.
     std::vector<std::unique_ptr<EnetListener>> m_enet;
     WebSocketListener m_webSocket;

@@ -6,8 +6,8 @@
 
 namespace KestrelServer {
 
-// A listener as the main loop sees it: it takes the lobby's messages and closes, in
-// batches, from the main loop's thread, and carries them out on its own.
+// A listener as the lobby sees it: it takes the lobby's messages and closes, in batches,
+// from whichever thread is running the lobby, and carries them out on its own.
 class Transport {
 public:
     // A message for a connection; without a message, the end of the connection once
