@@ -24,11 +24,12 @@
 namespace KestrelServer {
 
 // The reliable-UDP listener: an ENet host serviced on a thread of its own. Connections
-// and messages go to the event queue, and so to the lobby; the lobby's messages come back through
-// Deliver. Several listeners may share one port (SO_REUSEPORT), each with its own host
-// and thread: the system hands each client's datagrams always to the same one. The connect data of a client's enet_host_connect must be ID::APIKey (as a
-// 32-bit value); a peer with other connect data is told ConnectionDeniedKey. It also
-// answers the clients' ping probes on the same port, before ENet sees them.
+// and messages go to the event queue, and so to the lobby; the lobby's messages come
+// back through Deliver. Several listeners may share one port (SO_REUSEPORT), each with
+// its own host and thread: the system hands each client's datagrams always to the same
+// one. The connect data of a client's enet_host_connect must be ID::APIKey (as a 32-bit
+// value); a peer with other connect data is told ConnectionDeniedKey. It also answers
+// the clients' ping probes on the same port, before ENet sees them.
 class EnetListener : public Transport {
 public:
     // Channel 0 is reliable and ordered and carries everything the server sends;

@@ -23,8 +23,8 @@ namespace KestrelServer {
 
 // The WebSocket listener: Boost.Beast on a thread of its own, plain (ws) or, given a
 // certificate and key, over TLS (wss). Every binary frame is one message; text frames
-// are ignored. Connections and messages go to the event queue, and so to the lobby; the lobby's
-// messages come back through Deliver.
+// are ignored. Connections and messages go to the event queue, and so to the lobby; the
+// lobby's messages come back through Deliver.
 class WebSocketListener : public Transport {
 public:
     struct Tls {
